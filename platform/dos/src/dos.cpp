@@ -1,0 +1,1 @@
+// placeholder: this layer is filled in by its own change
