@@ -1,0 +1,29 @@
+#pragma once
+// Memory figures of the running program, in the terms the DOS-era callers
+// use, read from Linux. Each figure is clamped to its DOS range so that
+// dosLargest + farFree always fits a signed 32-bit number.
+
+#include <cstdint>
+
+namespace pc {
+
+struct MemoryFigures {
+    std::uint32_t farFree;       // free bytes held by the heap (allocator statistics)
+    std::uint32_t dosLargest;    // largest block the system could still give; at most
+                                 // 65535 paragraphs (1048560 bytes), a multiple of 16
+    std::uint16_t nearAvailable; // bytes the heap can still give, at most 65535
+    std::uint16_t stackLeft;     // stack bytes left below the current position, at most 65535
+    std::uint16_t nearLargest;   // largest block the heap can give at once, at most 65535
+};
+
+// The current figures (or the test override while one is set).
+MemoryFigures memoryFigures();
+
+// Tests: fix the figures that memoryFigures() returns; nullptr returns to the
+// real figures. The value is copied.
+void setMemoryFiguresForTests(const MemoryFigures* figures);
+
+// Give free heap memory back to the system (malloc_trim).
+void heapMinimize();
+
+} // namespace pc
