@@ -1,1 +1,441 @@
-// placeholder: this layer is filled in by its own change
+#include "serial/serial.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+
+#include "device_port.h"
+#include "pc/clock.h"
+#include "serial/port.h"
+
+// ---- port object ----
+
+SerialPort::SerialPort(const SerialSettings& settings)
+    : settings_(settings), ring_(static_cast<std::size_t>(std::max(1, settings.receiveBufferSize))),
+      wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+SerialPort::~SerialPort() {
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
+}
+
+void SerialPort::signalWake() {
+    if (wakeFd_ < 0)
+        return;
+    std::uint64_t one = 1;
+    while (::write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+void SerialPort::wakeAcknowledge() {
+    if (wakeFd_ < 0)
+        return;
+    std::uint64_t value = 0;
+    while (::read(wakeFd_, &value, sizeof value) < 0 && errno == EINTR) {
+    }
+}
+
+void SerialPort::receiveLocked(const std::uint8_t* data, std::size_t n) {
+    if (n == 0)
+        return;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (ringCount_ == ring_.size()) {
+            flags_ |= OVERFLOW; // the byte is lost
+            continue;
+        }
+        ring_[(ringHead_ + ringCount_) % ring_.size()] = data[i];
+        ++ringCount_;
+    }
+    cv_.notify_all();
+    signalWake();
+}
+
+std::uint8_t SerialPort::ringPop() {
+    std::uint8_t c = ring_[ringHead_];
+    ringHead_ = (ringHead_ + 1) % ring_.size();
+    --ringCount_;
+    return c;
+}
+
+namespace {
+
+// Waits (mu_ held) until pred() or the deadline; false on time-out.
+template <class Pred, class Wait, class Poll>
+bool waitFor(std::int64_t deadline, Pred pred, Wait wait, Poll poll) {
+    for (;;) {
+        poll();
+        if (pred())
+            return true;
+        if (pc::runtimeClock().nowMs() >= deadline)
+            return false;
+        wait(deadline);
+    }
+}
+
+std::int64_t deadlineAfter(std::int32_t timeoutMs) {
+    return pc::runtimeClock().nowMs() + std::max<std::int32_t>(0, timeoutMs);
+}
+
+} // namespace
+
+int SerialPort::clearOutput() {
+    std::unique_lock lock(mu_);
+    txQueue_.clear();
+    cv_.notify_all();
+    return deviceFlushOutput();
+}
+
+int SerialPort::drainInput() {
+    std::unique_lock lock(mu_);
+    pollArrivals();
+    ringHead_ = 0;
+    ringCount_ = 0;
+    return deviceDrainInput();
+}
+
+int SerialPort::writeBytes(const std::uint8_t* data, int count, bool wait, std::int32_t timeoutMs,
+                           bool allOrNothing) {
+    std::unique_lock lock(mu_);
+    int fault = writeFault();
+    if (fault < 0) {
+        transferCount = 0;
+        return fault;
+    }
+    const std::size_t capacity = static_cast<std::size_t>(std::max(1, settings_.transmitBufferSize));
+    if (!wait) {
+        std::size_t room = capacity - std::min(capacity, txQueue_.size());
+        if (allOrNothing && room < static_cast<std::size_t>(count))
+            return SERIAL_BUFFER_FULL;
+        int n = std::min<int>(count, static_cast<int>(room));
+        txQueue_.insert(txQueue_.end(), data, data + n);
+        transferCount = n;
+        if (n > 0)
+            transmitQueued();
+        return n == count ? SERIAL_OK : SERIAL_BUFFER_FULL;
+    }
+    const std::int64_t deadline = deadlineAfter(timeoutMs);
+    int queued = 0;
+    for (;;) {
+        std::size_t room = capacity - std::min(capacity, txQueue_.size());
+        int n = std::min<int>(count - queued, static_cast<int>(room));
+        if (n > 0) {
+            txQueue_.insert(txQueue_.end(), data + queued, data + queued + n);
+            queued += n;
+            transmitQueued();
+        }
+        if (queued == count)
+            break;
+        bool room_ = waitFor(
+            deadline, [&] { return txQueue_.size() < capacity; },
+            [&](std::int64_t d) { waitForChange(lock, d); }, [&] { pollArrivals(); });
+        if (!room_) {
+            transferCount = queued;
+            return SERIAL_TIMEOUT;
+        }
+    }
+    transferCount = queued;
+    return SERIAL_OK;
+}
+
+int SerialPort::readLine(char* buffer, int size, int terminator, std::int32_t timeoutMs) {
+    if (!buffer || size < 2 || terminator < SERIAL_TERM_CRLF || terminator > 255 ||
+        terminator == SERIAL_TERM_NONE)
+        return SERIAL_BAD_ARGUMENT;
+    std::unique_lock lock(mu_);
+    const std::int64_t deadline = deadlineAfter(timeoutMs);
+    auto wait = [&](std::int64_t d) { waitForChange(lock, d); };
+    auto poll = [&] { pollArrivals(); };
+    int n = 0;
+    for (;;) {
+        if (!waitFor(deadline, [&] { return ringCount_ > 0; }, wait, poll)) {
+            buffer[n] = '\0';
+            return SERIAL_TIMEOUT;
+        }
+        std::uint8_t c = ringAt(0);
+        if (terminator == SERIAL_TERM_CRLF && c == '\r') {
+            // The pair ends the line only when LF follows; wait to see the next byte.
+            if (!waitFor(deadline, [&] { return ringCount_ > 1; }, wait, poll)) {
+                if (n < size - 1) { // a lone CR at the time-out is part of what arrived
+                    ringPop();
+                    buffer[n++] = '\r';
+                }
+                buffer[n] = '\0';
+                return SERIAL_TIMEOUT;
+            }
+            if (ringAt(1) == '\n') {
+                ringPop();
+                ringPop();
+                buffer[n] = '\0';
+                return SERIAL_OK;
+            }
+        } else if (terminator >= 0 && c == terminator) {
+            ringPop();
+            buffer[n] = '\0';
+            return SERIAL_OK;
+        }
+        if (n == size - 1) {
+            buffer[n] = '\0';
+            return SERIAL_LINE_FULL; // c stays in the ring
+        }
+        buffer[n++] = static_cast<char>(ringPop());
+    }
+}
+
+int SerialPort::readBlock(std::uint8_t* buffer, int count, std::int32_t timeoutMs) {
+    std::unique_lock lock(mu_);
+    const std::int64_t deadline = deadlineAfter(timeoutMs);
+    int moved = 0;
+    for (;;) {
+        while (moved < count && ringCount_ > 0)
+            buffer[moved++] = ringPop();
+        if (moved == count)
+            break;
+        if (!waitFor(
+                deadline, [&] { return ringCount_ > 0; },
+                [&](std::int64_t d) { waitForChange(lock, d); }, [&] { pollArrivals(); })) {
+            transferCount = moved;
+            return SERIAL_TIMEOUT;
+        }
+    }
+    transferCount = moved;
+    return SERIAL_OK;
+}
+
+int SerialPort::peek() {
+    std::unique_lock lock(mu_);
+    int fault = peekFault();
+    if (fault < 0)
+        return fault;
+    pollArrivals();
+    return ringCount_ > 0 ? ringAt(0) : SERIAL_TIMEOUT;
+}
+
+bool SerialPort::flag(unsigned f) {
+    std::unique_lock lock(mu_);
+    pollArrivals();
+    return (flags_ & f) != 0;
+}
+
+bool SerialPort::overrun() { return flag(OVERRUN); }
+bool SerialPort::parity() { return flag(PARITY); }
+bool SerialPort::framing() { return flag(FRAMING); }
+bool SerialPort::breakSeen() { return flag(BREAK); }
+bool SerialPort::overflow() { return flag(OVERFLOW); }
+
+// ---- registry of open ports ----
+
+namespace {
+
+constexpr int kPorts = 2;
+
+struct Registry {
+    std::mutex mu;
+    std::array<std::unique_ptr<SerialPort>, kPorts> ports;
+    serial::PortFactory factory;
+    ~Registry() {
+        for (auto& p : ports)
+            p.reset();
+    }
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+bool validBaud(std::int32_t baud) {
+    switch (baud) {
+    case 1200:
+    case 2400:
+    case 4800:
+    case 9600:
+    case 19200:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+namespace serial {
+
+void setPortFactory(PortFactory factory) {
+    std::lock_guard lock(registry().mu);
+    registry().factory = std::move(factory);
+}
+
+std::string devicePath(int portNumber) {
+    const char* name = portNumber == 0 ? "QL470_COM1" : "QL470_COM2";
+    const char* value = std::getenv(name);
+    if (value && *value)
+        return value;
+    return portNumber == 0 ? "/dev/ttyS0" : "/dev/ttyS1";
+}
+
+void closeAllPorts() {
+    std::array<std::unique_ptr<SerialPort>, kPorts> doomed;
+    {
+        std::lock_guard lock(registry().mu);
+        for (int i = 0; i < kPorts; ++i)
+            doomed[i] = std::move(registry().ports[i]);
+    }
+}
+
+} // namespace serial
+
+int serialOpen(int portNumber, int mode, int receiveBufferSize, int transmitBufferSize,
+               std::int32_t baud, int parity, int stopBits, int dataBits, int dtr, int rts) {
+    (void)dtr; // DTR and RTS are always raised where the device has them
+    (void)rts;
+    if (portNumber < 0 || portNumber >= kPorts)
+        return SERIAL_BAD_PORT;
+    if (mode != 3 || receiveBufferSize < 1 || transmitBufferSize < 1 || !validBaud(baud) ||
+        parity < 0 || parity > 2 || stopBits != 1 || dataBits != 8)
+        return SERIAL_BAD_ARGUMENT;
+    Registry& r = registry();
+    std::lock_guard lock(r.mu);
+    if (r.ports[portNumber])
+        return SERIAL_BUSY;
+    SerialSettings s;
+    s.portNumber = portNumber;
+    s.receiveBufferSize = receiveBufferSize;
+    s.transmitBufferSize = transmitBufferSize;
+    s.baud = baud;
+    s.parity = parity;
+    int result = SERIAL_OPEN_FAILED;
+    std::unique_ptr<SerialPort> port =
+        r.factory ? r.factory(s, result) : serial::openDevicePort(s, serial::devicePath(portNumber), result);
+    if (!port)
+        return result != SERIAL_OK ? result : SERIAL_OPEN_FAILED;
+    r.ports[portNumber] = std::move(port);
+    return SERIAL_OK;
+}
+
+SerialPort* serialPortObject(int portNumber) {
+    if (portNumber < 0 || portNumber >= kPorts)
+        return nullptr;
+    std::lock_guard lock(registry().mu);
+    return registry().ports[portNumber].get();
+}
+
+int serialClose(SerialPort* port) {
+    if (!port)
+        return SERIAL_BAD_PORT;
+    std::unique_ptr<SerialPort> doomed;
+    {
+        std::lock_guard lock(registry().mu);
+        for (auto& p : registry().ports) {
+            if (p.get() == port) {
+                int rc = port->closeDevice();
+                if (rc != 0)
+                    return rc;
+                doomed = std::move(p);
+                break;
+            }
+        }
+    }
+    return doomed ? SERIAL_OK : SERIAL_BAD_PORT;
+}
+
+int serialClearOutput(SerialPort* port) { return port ? port->clearOutput() : SERIAL_BAD_PORT; }
+
+int serialDrainInput(SerialPort* port) { return port ? port->drainInput() : SERIAL_BAD_PORT; }
+
+int serialWriteStringTimed(SerialPort* port, const char* text, int terminator,
+                           std::int32_t timeoutMs) {
+    if (!port)
+        return SERIAL_BAD_PORT;
+    if (!text || terminator < 0 || terminator > 255)
+        return SERIAL_BAD_ARGUMENT;
+    std::string bytes(text);
+    bytes.push_back(static_cast<char>(terminator));
+    port->noteCall("serialWriteStringTimed", timeoutMs, bytes.data(), bytes.size());
+    int saved = port->transferCount; // only block transfers report a count
+    int rc = port->writeBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                              static_cast<int>(bytes.size()), true, timeoutMs, false);
+    port->transferCount = saved;
+    return rc;
+}
+
+int serialWriteString(SerialPort* port, const char* text, int terminator) {
+    if (!port)
+        return SERIAL_BAD_PORT;
+    if (!text || terminator < SERIAL_TERM_NONE || terminator > 255)
+        return SERIAL_BAD_ARGUMENT;
+    std::string bytes(text);
+    if (terminator != SERIAL_TERM_NONE)
+        bytes.push_back(static_cast<char>(terminator));
+    port->noteCall("serialWriteString", -1, bytes.data(), bytes.size());
+    int saved = port->transferCount;
+    int rc = port->writeBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                              static_cast<int>(bytes.size()), false, 0, true);
+    port->transferCount = saved;
+    return rc;
+}
+
+int serialPutChar(SerialPort* port, int c) {
+    if (!port)
+        return SERIAL_BAD_PORT;
+    std::uint8_t byte = static_cast<std::uint8_t>(c);
+    port->noteCall("serialPutChar", -1, &byte, 1);
+    int saved = port->transferCount;
+    int rc = port->writeBytes(&byte, 1, false, 0, true);
+    port->transferCount = saved;
+    return rc;
+}
+
+int serialWriteBlockTimed(SerialPort* port, const void* data, int count, std::int32_t timeoutMs) {
+    if (!port)
+        return SERIAL_BAD_PORT;
+    if ((!data && count > 0) || count < 0)
+        return SERIAL_BAD_ARGUMENT;
+    port->noteCall("serialWriteBlockTimed", timeoutMs, data, static_cast<std::size_t>(count));
+    return port->writeBytes(static_cast<const std::uint8_t*>(data), count, true, timeoutMs, false);
+}
+
+int serialReadLineTimed(SerialPort* port, char* buffer, int size, int terminator,
+                        std::int32_t timeoutMs) {
+    if (!port)
+        return SERIAL_BAD_PORT;
+    port->noteCall("serialReadLineTimed", timeoutMs, nullptr, 0);
+    return port->readLine(buffer, size, terminator, timeoutMs);
+}
+
+int serialReadBlockTimed(SerialPort* port, void* buffer, int count, std::int32_t timeoutMs) {
+    if (!port)
+        return SERIAL_BAD_PORT;
+    if ((!buffer && count > 0) || count < 0)
+        return SERIAL_BAD_ARGUMENT;
+    port->noteCall("serialReadBlockTimed", timeoutMs, nullptr, 0);
+    return port->readBlock(static_cast<std::uint8_t*>(buffer), count, timeoutMs);
+}
+
+int serialTransferCount(const SerialPort* port) { return port ? port->transferCount : 0; }
+
+int serialOverrunError(SerialPort* port) { return port && port->overrun() ? 1 : 0; }
+int serialParityError(SerialPort* port) { return port && port->parity() ? 1 : 0; }
+int serialFramingError(SerialPort* port) { return port && port->framing() ? 1 : 0; }
+int serialBreakDetected(SerialPort* port) { return port && port->breakSeen() ? 1 : 0; }
+
+int serialStatusItem(int portNumber, int item) {
+    SerialPort* port = serialPortObject(portNumber);
+    if (!port)
+        return SERIAL_BAD_PORT;
+    if (item != SERIAL_ITEM_OVERFLOW)
+        return SERIAL_BAD_ARGUMENT;
+    return port->overflow() ? 1 : 0;
+}
+
+int serialPeek(SerialPort* port) { return port ? port->peek() : SERIAL_BAD_PORT; }
+
+int serialWakeFd(SerialPort* port) { return port ? port->wakeFd() : -1; }
+
+void serialWakeAcknowledge(SerialPort* port) {
+    if (port)
+        port->wakeAcknowledge();
+}

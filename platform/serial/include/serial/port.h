@@ -1,0 +1,108 @@
+#pragma once
+// The port object shared by the device and in-memory back-ends: receive ring buffer,
+// transmit queue and latched indications, guarded by one mutex. A back-end supplies
+// how to wait for a change and what to do when bytes are queued for sending.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct SerialSettings {
+    int portNumber = 0;
+    int receiveBufferSize = 4200;
+    int transmitBufferSize = 1000;
+    std::int32_t baud = 9600;
+    int parity = 0; // 0 none, 1 odd, 2 even
+};
+
+class SerialPort {
+public:
+    explicit SerialPort(const SerialSettings& settings);
+    virtual ~SerialPort();
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    const SerialSettings& settings() const { return settings_; }
+    int transferCount = 0; // bytes moved by the last block read or write
+
+    // Operations behind the serial* functions.
+    int clearOutput();
+    int drainInput();
+    int writeBytes(const std::uint8_t* data, int count, bool wait, std::int32_t timeoutMs,
+                   bool allOrNothing);
+    int readLine(char* buffer, int size, int terminator, std::int32_t timeoutMs);
+    int readBlock(std::uint8_t* buffer, int count, std::int32_t timeoutMs);
+    int peek();
+    bool overrun();
+    bool parity();
+    bool framing();
+    bool breakSeen();
+    bool overflow();
+    int wakeFd() const { return wakeFd_; }
+    void wakeAcknowledge();
+
+    // Hooks for the test double: a record of each call, and injected failures.
+    virtual void noteCall(const char* op, std::int32_t timeoutMs, const void* data,
+                          std::size_t n) {
+        (void)op, (void)timeoutMs, (void)data, (void)n;
+    }
+    // 0 when the device may be closed.
+    virtual int closeDevice() { return 0; }
+
+protected:
+    enum Flag : unsigned { OVERRUN = 1, PARITY = 2, FRAMING = 4, BREAK = 8, OVERFLOW = 16 };
+
+    // With mu_ held: wait until something may have changed or deadlineMs passed.
+    virtual void waitForChange(std::unique_lock<std::mutex>& lock, std::int64_t deadlineMs) = 0;
+    // With mu_ held: bring in what has arrived by now (in-memory peer).
+    virtual void pollArrivals() {}
+    // With mu_ held: bytes were queued in txQueue_.
+    virtual void transmitQueued() = 0;
+    // With mu_ held: the device's own buffers are to be discarded.
+    virtual int deviceFlushOutput() { return 0; }
+    virtual int deviceDrainInput() { return 0; }
+    virtual int writeFault() { return 0; }
+    virtual int peekFault() { return 0; }
+
+    // With mu_ held: append received bytes; those that do not fit are lost and latch
+    // the overflow flag.
+    void receiveLocked(const std::uint8_t* data, std::size_t n);
+    void latchLocked(unsigned flags) { flags_ |= flags; }
+    void signalWake();
+
+    SerialSettings settings_;
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::vector<std::uint8_t> ring_;
+    std::size_t ringHead_ = 0;
+    std::size_t ringCount_ = 0;
+    std::deque<std::uint8_t> txQueue_;
+    unsigned flags_ = 0;
+
+private:
+    std::uint8_t ringAt(std::size_t i) const { return ring_[(ringHead_ + i) % ring_.size()]; }
+    std::uint8_t ringPop();
+    bool flag(unsigned f);
+    int wakeFd_ = -1;
+};
+
+namespace serial {
+
+// Creates the port object for an open; on failure returns nullptr and sets result
+// to a non-zero SERIAL_* code.
+using PortFactory =
+    std::function<std::unique_ptr<SerialPort>(const SerialSettings& settings, int& result)>;
+// Replace how ports are made (tests); an empty factory restores the device ports.
+void setPortFactory(PortFactory factory);
+// The device path of port 0 (QL470_COM1, default /dev/ttyS0) or 1 (QL470_COM2,
+// default /dev/ttyS1).
+std::string devicePath(int portNumber);
+// Close every open port (program end, tests).
+void closeAllPorts();
+
+} // namespace serial

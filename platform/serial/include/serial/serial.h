@@ -1,0 +1,85 @@
+#pragma once
+// Serial-port library: COM ports with a receive ring buffer filled as bytes arrive,
+// a transmit queue drained to the device, timed line and block transfers and latched
+// line-error indications. Port 0 is COM1, port 1 is COM2.
+//
+// Results: 0 (or a positive value) is success; SERIAL_TIMEOUT (-8) when a timed
+// operation's time-out passed; other negative values are the SERIAL_* errors below.
+// Every wait is measured on pc::runtimeClock().
+
+#include <cstdint>
+
+class SerialPort; // the port object of one open port
+
+constexpr int SERIAL_OK = 0;
+constexpr int SERIAL_BAD_PORT = -1;      // null port object or port number out of range
+constexpr int SERIAL_BAD_ARGUMENT = -2;  // unsupported baud, parity, sizes or item
+constexpr int SERIAL_OPEN_FAILED = -3;   // device missing, not a terminal, or not set up
+constexpr int SERIAL_BUSY = -4;          // device or port number already in use
+constexpr int SERIAL_BUFFER_FULL = -5;   // no room in the transmit queue
+constexpr int SERIAL_LINE_FULL = -6;     // line read stopped at size - 1 characters
+constexpr int SERIAL_IO_ERROR = -7;      // the device reported an error or hung up
+constexpr int SERIAL_TIMEOUT = -8;       // the time-out passed
+
+constexpr int SERIAL_TERM_NONE = -1; // serialWriteString: no terminator
+constexpr int SERIAL_TERM_CRLF = -2; // serialReadLineTimed: the pair CR LF ends the line
+
+constexpr int SERIAL_ITEM_OVERFLOW = 4; // serialStatusItem: receive buffer overflowed
+
+// Opens port portNumber (0 or 1) with the given buffer sizes and line settings.
+// mode must be 3 (receive and transmit buffered), stop bits 1, data bits 8; parity 0
+// none, 1 odd, 2 even; baud 1200, 2400, 4800, 9600 or 19200. Returns 0 when open;
+// any other value means nothing was left open.
+int serialOpen(int portNumber, int mode, int receiveBufferSize, int transmitBufferSize,
+               std::int32_t baud, int parity, int stopBits, int dataBits, int dtr, int rts);
+// The port object of an open port number, or nullptr.
+SerialPort* serialPortObject(int portNumber);
+// Closes the port and frees its object; 0, or non-zero when it was not closed.
+int serialClose(SerialPort* port);
+
+// Discards the transmit queue (and what the device still holds).
+int serialClearOutput(SerialPort* port);
+// Discards received input: the ring buffer, then the device in blocks of 64 bytes
+// until a read yields no byte.
+int serialDrainInput(SerialPort* port);
+
+// Queues text then the terminator character, waiting up to timeoutMs for room.
+int serialWriteStringTimed(SerialPort* port, const char* text, int terminator,
+                           std::int32_t timeoutMs);
+// Queues text (and terminator unless SERIAL_TERM_NONE) without waiting; nothing is
+// queued when it does not all fit.
+int serialWriteString(SerialPort* port, const char* text, int terminator);
+// Queues one character without waiting.
+int serialPutChar(SerialPort* port, int c);
+// Queues count bytes, waiting while the queue is full up to timeoutMs; the number
+// queued is left in the transfer count.
+int serialWriteBlockTimed(SerialPort* port, const void* data, int count, std::int32_t timeoutMs);
+
+// Reads a line into buffer (size >= 2) up to terminator (0..255, or SERIAL_TERM_CRLF),
+// which is not stored; with CR LF a lone CR is stored. Always NUL-terminates. After
+// the time-out: SERIAL_TIMEOUT with what arrived. After size - 1 characters without
+// the terminator: SERIAL_LINE_FULL, the rest stays in the ring buffer.
+int serialReadLineTimed(SerialPort* port, char* buffer, int size, int terminator,
+                        std::int32_t timeoutMs);
+// Moves received bytes into buffer as they arrive until count were moved (0) or the
+// time-out passed (SERIAL_TIMEOUT); the number moved is left in the transfer count.
+int serialReadBlockTimed(SerialPort* port, void* buffer, int count, std::int32_t timeoutMs);
+// Bytes moved by the last block read or write.
+int serialTransferCount(const SerialPort* port);
+
+// Latched line errors since the port was opened: non-zero when seen.
+int serialOverrunError(SerialPort* port);
+int serialParityError(SerialPort* port);
+int serialFramingError(SerialPort* port);
+int serialBreakDetected(SerialPort* port);
+// Item SERIAL_ITEM_OVERFLOW of port portNumber: 1 when a received byte was lost
+// because the ring buffer was full (latched). Negative for other items or ports.
+int serialStatusItem(int portNumber, int item);
+
+// The next received byte (0..255) without taking it; SERIAL_TIMEOUT when none waits.
+int serialPeek(SerialPort* port);
+
+// A file descriptor that becomes readable when received data arrives, for an event
+// loop to wait on; -1 for a null port. It stays readable until acknowledged.
+int serialWakeFd(SerialPort* port);
+void serialWakeAcknowledge(SerialPort* port);

@@ -1,0 +1,297 @@
+#include "device_port.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "pc/clock.h"
+#include "serial/serial.h"
+
+namespace serial {
+namespace {
+
+speed_t speedOf(std::int32_t baud) {
+    switch (baud) {
+    case 1200:
+        return B1200;
+    case 2400:
+        return B2400;
+    case 4800:
+        return B4800;
+    case 9600:
+        return B9600;
+    default:
+        return B19200;
+    }
+}
+
+class DevicePort final : public SerialPort {
+public:
+    DevicePort(const SerialSettings& s, int fd) : SerialPort(s), fd_(fd) {
+        kickFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        serial_icounter_struct ic{};
+        if (ioctl(fd_, TIOCGICOUNT, &ic) == 0) {
+            icountOk_ = true;
+            base_ = ic;
+        }
+        io_ = std::thread([this] { run(); });
+    }
+
+    ~DevicePort() override {
+        stop_ = true;
+        kick();
+        io_.join();
+        ioctl(fd_, TIOCNXCL); // the exclusive flag would outlive us while others hold the tty
+        flock(fd_, LOCK_UN);
+        ::close(fd_);
+        if (kickFd_ >= 0)
+            ::close(kickFd_);
+    }
+
+    bool ok() const { return kickFd_ >= 0; }
+
+protected:
+    void waitForChange(std::unique_lock<std::mutex>& lock, std::int64_t deadlineMs) override {
+        pc::Clock& clock = pc::runtimeClock();
+        std::int64_t left = deadlineMs - clock.nowMs();
+        if (left <= 0)
+            return;
+        if (cv_.wait_for(lock, std::chrono::milliseconds(left)) == std::cv_status::timeout &&
+            clock.isVirtual()) {
+            clock.sleepUntil(deadlineMs); // virtual time does not move by itself
+        }
+    }
+
+    void transmitQueued() override {
+        writeSome();
+        if (!txQueue_.empty())
+            kick();
+    }
+
+    int deviceFlushOutput() override { return tcflush(fd_, TCOFLUSH) == 0 || hungUp_ ? 0 : SERIAL_IO_ERROR; }
+
+    int deviceDrainInput() override {
+        std::uint8_t block[64];
+        for (;;) {
+            ssize_t n = ::read(fd_, block, sizeof block);
+            if (n > 0) {
+                decode(block, static_cast<std::size_t>(n), true);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0 || errno == EAGAIN || errno == EIO)
+                return SERIAL_OK; // EIO: the other side of a pseudo-terminal is gone
+            return SERIAL_IO_ERROR;
+        }
+    }
+
+private:
+    void kick() {
+        std::uint64_t one = 1;
+        while (::write(kickFd_, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+    }
+
+    // With mu_ held: write what the device takes now.
+    void writeSome() {
+        while (!txQueue_.empty() && !hungUp_) {
+            std::uint8_t chunk[1024];
+            std::size_t n = std::min(txQueue_.size(), sizeof chunk);
+            std::copy_n(txQueue_.begin(), n, chunk);
+            ssize_t w = ::write(fd_, chunk, n);
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno != EAGAIN)
+                    hungUp_ = true;
+                return;
+            }
+            txQueue_.erase(txQueue_.begin(), txQueue_.begin() + w);
+            cv_.notify_all();
+        }
+    }
+
+    // With mu_ held: undo the PARMRK marking. 0xFF 0xFF is a data byte 0xFF;
+    // 0xFF 0x00 0x00 a break; 0xFF 0x00 c a parity or framing error on c.
+    void decode(const std::uint8_t* in, std::size_t n, bool discard) {
+        std::uint8_t out[4096 + 2];
+        std::size_t o = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint8_t c = in[i];
+            switch (mark_) {
+            case 0:
+                if (c == 0xFF)
+                    mark_ = 1;
+                else
+                    out[o++] = c;
+                break;
+            case 1:
+                if (c == 0x00) {
+                    mark_ = 2;
+                } else {
+                    out[o++] = 0xFF;
+                    mark_ = 0;
+                    if (c != 0xFF)
+                        out[o++] = c;
+                }
+                break;
+            default:
+                mark_ = 0;
+                if (c == 0x00) {
+                    if (!icountOk_)
+                        latchLocked(BREAK);
+                } else {
+                    if (!icountOk_)
+                        latchLocked(settings_.parity != 0 ? PARITY : FRAMING);
+                    out[o++] = c;
+                }
+                break;
+            }
+            if (o >= 4096) {
+                if (!discard)
+                    receiveLocked(out, o);
+                o = 0;
+            }
+        }
+        if (o > 0 && !discard)
+            receiveLocked(out, o);
+    }
+
+    void checkCounters() {
+        if (!icountOk_)
+            return;
+        serial_icounter_struct ic{};
+        if (ioctl(fd_, TIOCGICOUNT, &ic) != 0)
+            return;
+        unsigned f = 0;
+        if (ic.overrun > base_.overrun)
+            f |= OVERRUN;
+        if (ic.parity > base_.parity)
+            f |= PARITY;
+        if (ic.frame > base_.frame)
+            f |= FRAMING;
+        if (ic.brk > base_.brk)
+            f |= BREAK;
+        if (ic.buf_overrun > base_.buf_overrun)
+            f |= OVERFLOW;
+        if (f) {
+            std::lock_guard lock(mu_);
+            latchLocked(f);
+        }
+    }
+
+    void run() {
+        for (;;) {
+            bool wantOut;
+            bool hung;
+            {
+                std::lock_guard lock(mu_);
+                wantOut = !txQueue_.empty();
+                hung = hungUp_;
+            }
+            pollfd fds[2] = {{kickFd_, POLLIN, 0},
+                             {hung ? -1 : fd_, static_cast<short>(POLLIN | (wantOut ? POLLOUT : 0)), 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[0].revents & POLLIN) {
+                std::uint64_t v;
+                while (::read(kickFd_, &v, sizeof v) < 0 && errno == EINTR) {
+                }
+            }
+            if (stop_)
+                return;
+            if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+                std::uint8_t buf[4096];
+                std::lock_guard lock(mu_);
+                ssize_t n = ::read(fd_, buf, sizeof buf);
+                if (n > 0) {
+                    decode(buf, static_cast<std::size_t>(n), false);
+                } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                    hungUp_ = true; // nothing more will come; stop watching the device
+                    cv_.notify_all();
+                }
+            }
+            if (fds[1].revents & POLLOUT) {
+                std::lock_guard lock(mu_);
+                writeSome();
+            }
+            checkCounters();
+        }
+    }
+
+    int fd_;
+    int kickFd_ = -1;
+    std::thread io_;
+    std::atomic<bool> stop_{false};
+    bool hungUp_ = false; // guarded by mu_
+    int mark_ = 0;        // PARMRK decoder state, guarded by mu_
+    bool icountOk_ = false;
+    serial_icounter_struct base_{};
+};
+
+} // namespace
+
+std::unique_ptr<SerialPort> openDevicePort(const SerialSettings& s, const std::string& path,
+                                           int& result) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        result = errno == EBUSY ? SERIAL_BUSY : SERIAL_OPEN_FAILED;
+        return nullptr;
+    }
+    auto fail = [&](int code) -> std::unique_ptr<SerialPort> {
+        ::close(fd);
+        result = code;
+        return nullptr;
+    };
+    if (!isatty(fd))
+        return fail(SERIAL_OPEN_FAILED);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return fail(SERIAL_BUSY);
+    termios t{};
+    if (tcgetattr(fd, &t) != 0)
+        return fail(SERIAL_OPEN_FAILED);
+    cfmakeraw(&t);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    t.c_cflag |= CS8 | CLOCAL | CREAD | HUPCL;
+    if (s.parity != 0)
+        t.c_cflag |= PARENB | (s.parity == 1 ? PARODD : 0);
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | ISTRIP | IXON | IXOFF | IXANY |
+                                        INLCR | IGNCR | ICRNL | INPCK);
+    t.c_iflag |= PARMRK | (s.parity != 0 ? INPCK : 0);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    cfsetispeed(&t, speedOf(s.baud));
+    cfsetospeed(&t, speedOf(s.baud));
+    if (tcsetattr(fd, TCSANOW, &t) != 0)
+        return fail(SERIAL_OPEN_FAILED);
+    ioctl(fd, TIOCEXCL);
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ioctl(fd, TIOCMBIS, &lines); // a pseudo-terminal has no modem lines: not an error
+    tcflush(fd, TCIOFLUSH);
+    auto port = std::make_unique<DevicePort>(s, fd);
+    if (!port->ok()) {
+        result = SERIAL_OPEN_FAILED;
+        return nullptr; // the destructor closed fd
+    }
+    result = SERIAL_OK;
+    return port;
+}
+
+} // namespace serial
