@@ -1,0 +1,34 @@
+#pragma once
+// The communication settings and comm.cfg: three decimal lines (port index,
+// baud rate, parity code), read at start and written at exit.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+class MAIN_WIN;
+
+struct CommSettings {
+    std::int16_t portIndex = 0; // 0 = COM1, 1 = COM2
+    std::int32_t baud = 1200;   // 1200, 2400, 4800, 9600 or 19200
+    std::int16_t parity = 0;    // 0 none, 1 odd, 2 even
+    bool operator==(const CommSettings&) const = default;
+};
+
+// Formatted extraction of the three values. false (settings untouched) when the
+// stream fails: a value missing, unreadable or outside its type's range. On
+// success each out-of-range value is replaced by its default.
+bool readCommSettings(std::istream& in, CommSettings& settings);
+// The three values, each followed by "\n".
+void writeCommSettings(std::ostream& out, const CommSettings& settings);
+
+// startDir + "\" (unless it is a drive root such as "C:\") + "comm.cfg"; empty
+// when that would not fit the 128-character path buffer.
+std::string commCfgPath(const std::string& startDir);
+
+// Reads comm.cfg from the current directory into mainWindow's commSettings; on
+// failure the defaults, and MSG_COMM_CFG_READ shown until the user closes it.
+void loadCommSettings(MAIN_WIN& mainWindow);
+// Writes comm.cfg into mainWindow's start directory; MSG_COMM_CFG_WRITE (shown until
+// closed) when the write fails.
+void saveCommSettings(MAIN_WIN& mainWindow);

@@ -1,0 +1,32 @@
+#pragma once
+// Finding and identifying the meter: the connection at start, the connection on
+// demand before a command that needs the meter, and the automatic search over
+// parity, port and baud rate.
+
+#include <cstddef>
+#include <cstdint>
+
+class MAIN_WIN;
+
+// The search order's baud rates.
+extern const std::int32_t autoConnectBauds[5];
+
+// Splits the "ID" reply in place at "," (runs of commas are one separator,
+// leading commas skipped) into its first three fields. Each field is cut to its
+// buffer; a missing field gives the empty text.
+void splitIdentity(char* idReply, char* model, std::size_t modelSize, char* version,
+                   std::size_t versionSize, char* serial, std::size_t serialSize);
+
+// splitIdentity of mainWindow's idReply into its meterModel, meterVersion, meterSerial.
+void parseIdentity(MAIN_WIN& mainWindow);
+
+// The saved settings first, then the 30-try search; Esc between tries stops it.
+// 0 when a meter answered (its settings kept, identity parsed), else LINK_FAILED.
+std::int16_t autoConnect(MAIN_WIN& mainWindow);
+
+// Does nothing while connected; otherwise autoConnect, then the status line, the
+// connected flag and (unless the user stopped the search) MSG_COMM_FAILED.
+void ensureConnected(MAIN_WIN& mainWindow);
+
+// The attempt at program start: STATUS_CONNECTING, then as ensureConnected.
+void startupConnect(MAIN_WIN& mainWindow);

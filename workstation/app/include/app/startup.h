@@ -1,0 +1,50 @@
+#pragma once
+// ql470dos start-up: switches, program-wide values, the main function and the
+// out-of-memory handler.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kit {
+class Display;
+class EventManager;
+class WindowManager;
+} // namespace kit
+
+// The screen and the two managers, created by workstationMain.
+extern kit::Display* theDisplay;
+extern kit::EventManager* theEventManager;
+extern kit::WindowManager* theWindowManager;
+
+constexpr std::size_t PROGRAM_DIRECTORY_SIZE = 260;
+constexpr std::size_t TREND_TEMP_PATH_SIZE = 128;
+// Working directory at start in DOS form, lower case, ending in a backslash.
+extern char programDirectory[PROGRAM_DIRECTORY_SIZE];
+// programDirectory + "trend.tmp"; empty when that does not fit.
+extern char trendTempPath[TREND_TEMP_PATH_SIZE];
+
+struct StartSwitches {
+    bool noConnect = false; // "/n"
+    bool text = false;      // "/t"
+    bool ega = false;       // "/e": 640 by 350 graphics, wins over "/t"
+};
+
+// Each argument after argv[0] must be exactly "/n", "/t" or "/e"; false at the
+// first that is not.
+bool parseSwitches(int argc, const char* const* argv, StartSwitches& switches);
+
+// Fills programDirectory and trendTempPath from a working directory in DOS form
+// ("C:\WORK" or "C:\").
+void setProgramDirectory(const char* workingDirectory);
+
+// Free memory below this asks whether to go on.
+constexpr std::int32_t MEMORY_THRESHOLD = 150000;
+
+// The whole program: returns its exit code (0 normal end or declined at the memory
+// warning, 1 invalid switch or missing ql470dos.dat).
+int workstationMain(int argc, char** argv);
+
+// Handler of failed allocations: tears down what exists, prints "Out of Memory!",
+// ends the program with exit code 0.
+[[noreturn]] void outOfMemory();
