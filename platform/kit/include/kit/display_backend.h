@@ -25,7 +25,10 @@ struct Region {
     int height() const { return bottom - top + 1; }
     bool empty() const { return right < left || bottom < top; }
     bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
-    Region intersect(const Region& o) const;
+    Region intersect(const Region& o) const {
+        return {left > o.left ? left : o.left, top > o.top ? top : o.top,
+                right < o.right ? right : o.right, bottom < o.bottom ? bottom : o.bottom};
+    }
     bool operator==(const Region&) const = default;
 };
 
