@@ -1,0 +1,23 @@
+#pragma once
+// Shared between the dos layer's sources.
+
+#include <string>
+#include <vector>
+
+namespace dos::detail {
+
+// Host error numbers as DOS's run time would report them.
+int mapErrno(int hostErrno);
+// Set errno to the mapped value and return -1.
+int fail(int hostErrno);
+
+struct Resolved {
+    int drive = 0;
+    std::vector<std::string> components; // host names below the drive's root
+    std::string host;
+    bool exists = false; // the last component was found on the host
+};
+// 0, or an errno value (errno is set too).
+int resolveParts(const std::string& dosPath, bool create, Resolved& out);
+
+} // namespace dos::detail
