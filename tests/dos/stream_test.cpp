@@ -73,7 +73,8 @@ TEST_F(StreamTest, InOutNeedsAnExistingFileAndOutCreatesOne) {
     EXPECT_FALSE(f.is_open());
     EXPECT_TRUE(f.fail());
     EXPECT_EQ(errno, ENOENT);
-    dos::fstream g("c:\\none.47t", std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary);
+    dos::fstream g("c:\\none.47t",
+                   std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary);
     EXPECT_TRUE(g.is_open());
     dos::ofstream a("c:\\app.log", std::ios::app);
     a << "1\n";

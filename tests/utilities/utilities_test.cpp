@@ -35,8 +35,8 @@ TEST_F(BeepTest, WritesTheTimerAndSpeakerSequenceAndRestoresPort61) {
     for (const auto& c : cases) {
         pc::clearPortLog();
         beep(c.hz, 100);
-        Log want{{true, 0x43, 0xB6}, {true, 0x42, c.low},  {true, 0x42, c.high},
-                 {false, 0x61, 0x30}, {true, 0x61, 0x33}, {true, 0x61, 0x30}};
+        Log want{{true, 0x43, 0xB6},  {true, 0x42, c.low}, {true, 0x42, c.high},
+                 {false, 0x61, 0x30}, {true, 0x61, 0x33},  {true, 0x61, 0x30}};
         EXPECT_EQ(pc::portLog(), want) << c.hz;
     }
     EXPECT_EQ(clock.peekMs(), 1300);

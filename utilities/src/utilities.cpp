@@ -28,12 +28,14 @@ void waitFor(std::int32_t duration) {
     }
 }
 
-void append(std::string& s, std::int64_t n) { s += std::to_string(n); }
+void append(std::string& s, std::int64_t n) {
+    s += std::to_string(n);
+}
 
 } // namespace
 
-std::int32_t memStats(std::int32_t* nearAvailable, std::int32_t* farFree,
-                      std::int32_t* dosLargest, std::int32_t* stackLeft) {
+std::int32_t memStats(std::int32_t* nearAvailable, std::int32_t* farFree, std::int32_t* dosLargest,
+                      std::int32_t* stackLeft) {
     pc::MemoryFigures f = pc::memoryFigures();
     auto far = static_cast<std::int32_t>(f.farFree);
     auto dos = static_cast<std::int32_t>(f.dosLargest);
@@ -50,8 +52,8 @@ void memLog(std::int16_t kind, const char* label) {
         return;
     std::int32_t nearAvailable = 0, farFree = 0, dosLargest = 0, stackLeft = 0;
     std::int32_t total = memStats(&nearAvailable, &farFree, &dosLargest, &stackLeft);
-    static const char* const prefixes[] = {"before new: ", "after  new: ", "before del: ",
-                                           "after  del: "};
+    static const char* const prefixes[] = {
+        "before new: ", "after  new: ", "before del: ", "after  del: "};
     std::string rec;
     if (kind >= MEMLOG_BEFORE_NEW && kind <= MEMLOG_AFTER_DELETE) {
         rec = prefixes[kind];
@@ -151,6 +153,8 @@ void beep(std::int16_t frequency, std::int32_t duration) {
     pc::outp(0x61, saved);
 }
 
-void delay(std::int32_t duration) { waitFor(duration); }
+void delay(std::int32_t duration) {
+    waitFor(duration);
+}
 
 void windowManagerHook() {}

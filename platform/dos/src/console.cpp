@@ -6,8 +6,12 @@ namespace dos {
 namespace {
 std::istream* testIn = nullptr;
 std::ostream* testOut = nullptr;
-std::istream& in() { return testIn ? *testIn : std::cin; }
-std::ostream& out() { return testOut ? *testOut : std::cout; }
+std::istream& in() {
+    return testIn ? *testIn : std::cin;
+}
+std::ostream& out() {
+    return testOut ? *testOut : std::cout;
+}
 } // namespace
 
 void consoleWrite(std::string_view text) {

@@ -135,7 +135,7 @@ int open(const char* path, int flags, int permission) {
         fd = ::open(r.host.c_str(), host | O_CLOEXEC | O_NOCTTY, mode);
         if (fd < 0)
             return fail(errno);
-        struct stat st{};
+        struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) { // DOS opens no directories
             ::close(fd);
             errno = EACCES;
@@ -219,7 +219,7 @@ int eof(int handle) {
     if (h->next < h->ahead.size())
         return 0;
     off_t pos = ::lseek(handle, 0, SEEK_CUR);
-    struct stat st{};
+    struct stat st {};
     if (pos < 0 || ::fstat(handle, &st) != 0)
         return fail(errno);
     return pos >= st.st_size ? 1 : 0;
@@ -228,7 +228,7 @@ int eof(int handle) {
 long filelength(int handle) {
     if (!find(handle))
         return -1L;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(handle, &st) != 0)
         return fail(errno);
     return static_cast<long>(st.st_size);
@@ -249,7 +249,7 @@ int unlink(const char* path) {
     detail::Resolved r;
     if (!path || detail::resolveParts(path, false, r) != 0)
         return -1;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(r.host.c_str(), &st) != 0)
         return fail(errno);
     // DOS deletes no directories and no read-only files.
@@ -262,7 +262,9 @@ int unlink(const char* path) {
     return 0;
 }
 
-int remove(const char* path) { return unlink(path); }
+int remove(const char* path) {
+    return unlink(path);
+}
 
 namespace {
 
@@ -271,7 +273,7 @@ int copyAcross(const std::string& from, const std::string& to) {
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return fail(errno);
-    struct stat st{};
+    struct stat st {};
     ::fstat(in, &st);
     int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
     if (out < 0) {
@@ -318,7 +320,8 @@ int rename(const char* oldPath, const char* newPath) {
         return -1;
     }
     if (to.exists) {
-        struct stat a{}, b{};
+        struct stat a {
+        }, b{};
         bool same = ::stat(from.host.c_str(), &a) == 0 && ::stat(to.host.c_str(), &b) == 0 &&
                     a.st_dev == b.st_dev && a.st_ino == b.st_ino;
         if (!same) { // DOS never replaces a file by renaming
@@ -333,13 +336,17 @@ int rename(const char* oldPath, const char* newPath) {
     return fail(errno);
 }
 
-int hostDescriptor(int handle) { return handles().count(handle) ? handle : -1; }
+int hostDescriptor(int handle) {
+    return handles().count(handle) ? handle : -1;
+}
 
 bool isText(int handle) {
     auto it = handles().find(handle);
     return it != handles().end() && it->second.text;
 }
 
-void setWriteHookForTests(WriteHook hook) { writeHook() = std::move(hook); }
+void setWriteHookForTests(WriteHook hook) {
+    writeHook() = std::move(hook);
+}
 
 } // namespace dos

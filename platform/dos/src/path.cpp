@@ -56,8 +56,12 @@ struct State {
     int current = 2;
 };
 
-bool isSep(char c) { return c == '\\' || c == '/'; }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool isSep(char c) {
+    return c == '\\' || c == '/';
+}
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool equalNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size())
@@ -129,7 +133,9 @@ void load(State& s) {
         if (!drv.mapped)
             continue;
         const std::string& r = drv.root;
-        bool inside = r == "/" || cwd == r || (cwd.size() > r.size() && cwd.compare(0, r.size(), r) == 0 && cwd[r.size()] == '/');
+        bool inside =
+            r == "/" || cwd == r ||
+            (cwd.size() > r.size() && cwd.compare(0, r.size(), r) == 0 && cwd[r.size()] == '/');
         if (!inside)
             continue;
         drv.cwd = splitHost(r == "/" ? cwd : cwd.substr(r.size()));
@@ -154,7 +160,7 @@ State& state() {
 // Find name in the host directory dir: exact first, then ignoring ASCII case.
 bool findEntry(const std::string& dir, const std::string& name, std::string& found) {
     std::string full = join(dir, {name});
-    struct stat st{};
+    struct stat st {};
     if (::lstat(full.c_str(), &st) == 0) {
         found = name;
         return true;
@@ -262,7 +268,9 @@ bool validNewName(std::string_view name) {
     return true;
 }
 
-int getdisk() { return state().current; }
+int getdisk() {
+    return state().current;
+}
 
 int setdisk(int drive) {
     State& s = state();
@@ -289,7 +297,7 @@ int currentDirText(int drive, std::string& text) {
         return -1;
     }
     const Drive& d = s.drives[drive];
-    struct stat st{};
+    struct stat st {};
     if (::stat(join(d.root, d.cwd).c_str(), &st) != 0)
         return detail::fail(errno);
     if (!S_ISDIR(st.st_mode)) {
@@ -338,7 +346,7 @@ int chdir(const char* path) {
     Resolved r;
     if (!path || detail::resolveParts(path, false, r) != 0)
         return -1;
-    struct stat st{};
+    struct stat st {};
     if (::stat(r.host.c_str(), &st) != 0)
         return detail::fail(errno);
     if (!S_ISDIR(st.st_mode)) {
@@ -362,6 +370,8 @@ int mkdir(const char* path) {
     return 0;
 }
 
-void resetForTests() { load(state()); }
+void resetForTests() {
+    load(state());
+}
 
 } // namespace dos

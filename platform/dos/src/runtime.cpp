@@ -16,8 +16,12 @@ std::size_t strftime(char* buffer, std::size_t size, const char* format, const s
     return ::strftime_l(buffer, size, format, time, cLocale());
 }
 
-int tolower(int ch) { return (ch >= 'A' && ch <= 'Z') ? ch - 'A' + 'a' : ch; }
-int toupper(int ch) { return (ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch; }
+int tolower(int ch) {
+    return (ch >= 'A' && ch <= 'Z') ? ch - 'A' + 'a' : ch;
+}
+int toupper(int ch) {
+    return (ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch;
+}
 
 char* strlwr(char* text) {
     for (char* p = text; p && *p; ++p)

@@ -10,7 +10,9 @@ namespace {
 constexpr std::size_t kBuffer = 4096;
 }
 
-filebuf::~filebuf() { close(); }
+filebuf::~filebuf() {
+    close();
+}
 
 filebuf* filebuf::open(const char* path, std::ios::openmode mode) {
     if (is_open())

@@ -68,7 +68,9 @@ std::uint64_t stackLeft() {
     return sp > low ? sp - low : 0;
 }
 
-std::uint16_t clamp16(std::uint64_t v) { return static_cast<std::uint16_t>(std::min<std::uint64_t>(v, 0xFFFF)); }
+std::uint16_t clamp16(std::uint64_t v) {
+    return static_cast<std::uint16_t>(std::min<std::uint64_t>(v, 0xFFFF));
+}
 
 } // namespace
 
@@ -100,6 +102,8 @@ void setMemoryFiguresForTests(const MemoryFigures* figures) {
         overrideFigures.reset();
 }
 
-void heapMinimize() { malloc_trim(0); }
+void heapMinimize() {
+    malloc_trim(0);
+}
 
 } // namespace pc

@@ -13,9 +13,9 @@ constexpr double kTimerHz = 1193180.0;
 struct Machine {
     std::vector<PortAccess> log;
     std::uint8_t port61 = 0x30;
-    std::uint8_t access = 3;     // 1 low only, 2 high only, 3 low then high
-    bool highNext = false;       // in mode 3: the next 0x42 write is the high byte
-    std::uint16_t divisor = 0;   // 0 counts as 65536, as on the chip
+    std::uint8_t access = 3;   // 1 low only, 2 high only, 3 low then high
+    bool highNext = false;     // in mode 3: the next 0x42 write is the high byte
+    std::uint16_t divisor = 0; // 0 counts as 65536, as on the chip
     ToneSink* sink = nullptr;
     bool sounding = false;
     double hz = 0;
@@ -31,7 +31,9 @@ std::mutex& lock() {
     return m;
 }
 
-double toneHz(const Machine& m) { return kTimerHz / (m.divisor == 0 ? 65536.0 : m.divisor); }
+double toneHz(const Machine& m) {
+    return kTimerHz / (m.divisor == 0 ? 65536.0 : m.divisor);
+}
 
 // Start, retune or stop the tone to match the gate, speaker and divisor.
 void updateTone(Machine& m) {
@@ -98,7 +100,9 @@ int inp(unsigned port) {
     return value;
 }
 
-const std::vector<PortAccess>& portLog() { return machine().log; }
+const std::vector<PortAccess>& portLog() {
+    return machine().log;
+}
 
 void clearPortLog() {
     std::lock_guard<std::mutex> guard(lock());
@@ -115,7 +119,9 @@ void setToneSink(ToneSink* sink) {
         m.sink->start(m.hz);
 }
 
-ToneSink* toneSink() { return machine().sink; }
+ToneSink* toneSink() {
+    return machine().sink;
+}
 
 void resetPorts(std::uint8_t port61) {
     std::lock_guard<std::mutex> guard(lock());

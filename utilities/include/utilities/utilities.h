@@ -23,8 +23,8 @@ enum : std::int16_t {
 };
 
 // Store the four figures and return dosLargest + farFree.
-std::int32_t memStats(std::int32_t* nearAvailable, std::int32_t* farFree,
-                      std::int32_t* dosLargest, std::int32_t* stackLeft);
+std::int32_t memStats(std::int32_t* nearAvailable, std::int32_t* farFree, std::int32_t* dosLargest,
+                      std::int32_t* stackLeft);
 
 // Append one record of the given kind to memory.log in the current directory
 // (created when missing); kinds other than 0 to 4 write nothing.

@@ -11,6 +11,8 @@
 //
 // "LPT1" and "LPT2" (any case, an optional trailing ':') open the printer
 // paths of printer.h for writing; a printer that is not there fails to open.
+// Other DOS device names (NUL, CON, PRN, AUX, COMn, LPT3) are plain file
+// names here, so data "saved" to them is really stored.
 
 #include <cstddef>
 #include <cstdint>

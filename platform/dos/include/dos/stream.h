@@ -42,18 +42,17 @@ private:
     int handle_ = -1;
     bool text_ = false;
     std::ios::openmode mode_{};
-    std::vector<char> in_;   // translated bytes
-    std::vector<char> out_;  // bytes not yet written (untranslated)
+    std::vector<char> in_;            // translated bytes
+    std::vector<char> out_;           // bytes not yet written (untranslated)
     std::vector<unsigned> crDropped_; // in_ indices before which a CR was dropped
-    long inRawStart_ = 0;    // file offset of the first raw byte behind in_
-    long inRawLength_ = 0;   // raw bytes behind in_
+    long inRawStart_ = 0;             // file offset of the first raw byte behind in_
+    long inRawLength_ = 0;            // raw bytes behind in_
 };
 
 class fstream : public std::iostream {
 public:
     fstream() : std::iostream(&buf_) {}
-    explicit fstream(const char* path,
-                     std::ios::openmode mode = std::ios::in | std::ios::out)
+    explicit fstream(const char* path, std::ios::openmode mode = std::ios::in | std::ios::out)
         : std::iostream(&buf_) {
         open(path, mode);
     }

@@ -15,7 +15,7 @@ void outp(unsigned port, int value);
 int inp(unsigned port);
 
 struct PortAccess {
-    bool write;         // true for outp, false for inp
+    bool write; // true for outp, false for inp
     std::uint16_t port;
     std::uint8_t value; // the byte written or read
     bool operator==(const PortAccess&) const = default;
