@@ -1,0 +1,555 @@
+// The text-mode screen on a terminal through ncursesw.
+#include "../absent_backend.h"
+#include "curses_keys.h"
+#include "kit/charset.h"
+#include "pc/clock.h"
+
+#include <curses.h>
+#undef border // the kit's border operation, not curses' macro
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <deque>
+#include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kit {
+namespace {
+
+// PC colour index to curses colour number.
+constexpr short pcToCurses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+constexpr std::uint8_t defaultAttrib = 0x07; // light grey on black
+
+struct Cell {
+    char32_t ch = U' ';
+    std::uint8_t attrib = defaultAttrib;
+};
+
+// Fatal signals end curses mode first so the shell gets its terminal back.
+constexpr int fatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT,
+                                SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+struct sigaction previousActions[sizeof fatalSignals / sizeof fatalSignals[0]];
+volatile std::sig_atomic_t cursesActive = 0;
+
+void onFatalSignal(int sig) {
+    if (cursesActive) {
+        cursesActive = 0;
+        endwin();
+    }
+    for (std::size_t i = 0; i < std::size(fatalSignals); ++i)
+        if (fatalSignals[i] == sig)
+            sigaction(sig, &previousActions[i], nullptr);
+    raise(sig);
+}
+
+class TerminalBackend : public DisplayBackend {
+public:
+    TerminalBackend() {
+        if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+            return;
+        // Wide-character output follows the user's character set; numbers
+        // and times keep the C formats the programs expect.
+        std::setlocale(LC_CTYPE, "");
+        utf8_ = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
+        screen_ = newterm(nullptr, stdout, stdin);
+        if (!screen_)
+            return;
+        set_term(screen_);
+        cursesActive = 1;
+        installSignalHandlers();
+        set_escdelay(25); // a lone ESC is ESC; ESC with a letter is Alt+letter
+        cbreak();
+        noecho();
+        nonl();
+        keypad(stdscr, TRUE);
+        nodelay(stdscr, TRUE);
+        curs_set(0);
+        setupColours();
+        mouseinterval(0); // presses and releases, not clicks
+        mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
+        resizeGrid();
+        present();
+    }
+
+    ~TerminalBackend() override {
+        if (!screen_)
+            return;
+        endwin();
+        cursesActive = 0;
+        for (std::size_t i = 0; i < std::size(fatalSignals); ++i)
+            sigaction(fatalSignals[i], &previousActions[i], nullptr);
+        delscreen(screen_);
+    }
+
+    bool installed() const override { return screen_ != nullptr; }
+    bool isText() const override { return true; }
+    int width() const override { return cols_; }
+    int height() const override { return lines_; }
+    int cellWidth() const override { return 1; }
+    int cellHeight() const override { return 1; }
+
+    void beginDraw(const Region& clip) override {
+        clips_.push_back(clip_);
+        clip_ = intersect(clip_, clip);
+    }
+
+    void endDraw() override {
+        if (clips_.empty())
+            return;
+        clip_ = clips_.back();
+        clips_.pop_back();
+        if (clips_.empty())
+            present();
+    }
+
+    void fillRect(const Region& r, const Palette& p) override {
+        Region a = intersect(clip_, r);
+        char32_t fill = toUnicode(p.fillCharacter, Charset::cp437);
+        for (int y = a.top; y <= a.bottom; ++y)
+            for (int x = a.left; x <= a.right; ++x)
+                put(x, y, fill, attribOf(p));
+        afterOp();
+    }
+
+    void line(int x1, int y1, int x2, int y2, std::uint8_t colour) override {
+        // Cells: horizontal runs as ─, vertical ones as │.
+        int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+        int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+        char32_t ch = dx >= dy ? U'\u2500' : U'\u2502';
+        int err = dx - dy;
+        for (int x = x1, y = y1;;) {
+            putKeepBackground(x, y, ch, colour);
+            if (x == x2 && y == y2)
+                break;
+            int e2 = 2 * err;
+            if (e2 > -dy) {
+                err -= dy;
+                x += sx;
+            }
+            if (e2 < dx) {
+                err += dx;
+                y += sy;
+            }
+        }
+        afterOp();
+    }
+
+    void border(const Region& r, std::uint8_t colour) override {
+        if (r.empty())
+            return;
+        for (int x = r.left + 1; x < r.right; ++x) {
+            putKeepBackground(x, r.top, U'\u2500', colour);
+            putKeepBackground(x, r.bottom, U'\u2500', colour);
+        }
+        for (int y = r.top + 1; y < r.bottom; ++y) {
+            putKeepBackground(r.left, y, U'\u2502', colour);
+            putKeepBackground(r.right, y, U'\u2502', colour);
+        }
+        if (r.left == r.right || r.top == r.bottom) {
+            // A one-cell-thin box is a line.
+            if (r.top == r.bottom)
+                for (int x = r.left; x <= r.right; ++x)
+                    putKeepBackground(x, r.top, U'\u2500', colour);
+            else
+                for (int y = r.top; y <= r.bottom; ++y)
+                    putKeepBackground(r.left, y, U'\u2502', colour);
+        } else {
+            putKeepBackground(r.left, r.top, U'\u250C', colour);
+            putKeepBackground(r.right, r.top, U'\u2510', colour);
+            putKeepBackground(r.left, r.bottom, U'\u2514', colour);
+            putKeepBackground(r.right, r.bottom, U'\u2518', colour);
+        }
+        afterOp();
+    }
+
+    void text(const Region& r, std::string_view s, const Palette& p, bool fill,
+              const TextStyle& style) override {
+        Region a = intersect(clip_, r);
+        std::uint8_t attrib = attribOf(p);
+        if (fill)
+            for (int y = a.top; y <= a.bottom; ++y)
+                for (int x = a.left; x <= a.right; ++x)
+                    put(x, y, U' ', attrib);
+        struct Glyph {
+            char32_t ch;
+            bool hot;
+        };
+        std::vector<Glyph> glyphs;
+        glyphs.reserve(s.size());
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            bool hot = false;
+            if (style.hotKeys && s[i] == '&' && i + 1 < s.size()) {
+                ++i;
+                hot = s[i] != '&';
+            }
+            glyphs.push_back({toUnicode(static_cast<std::uint8_t>(s[i]), style.charset), hot});
+        }
+        int n = static_cast<int>(glyphs.size());
+        int x0 = r.left;
+        if (style.align == HAlign::center)
+            x0 = r.left + (r.width() - n) / 2;
+        else if (style.align == HAlign::right)
+            x0 = r.right - n + 1;
+        int y = r.top + (r.height() - 1) / 2;
+        std::uint8_t fg = style.unavailable ? DARKGRAY : attrib & 0x0F;
+        for (int i = 0; i < n; ++i) {
+            int x = x0 + i;
+            if (!r.contains(x, y))
+                continue;
+            std::uint8_t bg = fill ? attrib & 0xF0 : cellAt(x, y).attrib & 0xF0;
+            // Hot keys stand out in colour: red on light backgrounds, yellow on dark.
+            std::uint8_t hotFg = fg;
+            if (colours_)
+                hotFg = (bg >> 4) == LIGHTGRAY || (bg >> 4) >= DARKGRAY ? RED
+                                                                      : (fg == YELLOW ? WHITE : YELLOW);
+            put(x, y, glyphs[i].ch, static_cast<std::uint8_t>(bg | (glyphs[i].hot ? hotFg : fg)),
+                glyphs[i].hot ? attr_t{A_UNDERLINE} : attr_t{A_NORMAL});
+        }
+        afterOp();
+    }
+
+    void bitmap(int x, int y, int w, int h, std::span<const std::uint8_t> pixels,
+                const Region& clip) override {
+        Region a = intersect(clip_, clip);
+        for (int row = 0; row < h; ++row)
+            for (int col = 0; col < w; ++col) {
+                std::size_t i = static_cast<std::size_t>(row) * w + col;
+                if (i >= pixels.size() || !a.contains(x + col, y + row))
+                    continue;
+                put(x + col, y + row, U' ', static_cast<std::uint8_t>((pixels[i] & 0x0F) << 4));
+            }
+        afterOp();
+    }
+
+    int textWidth(std::string_view s, int) const override { return static_cast<int>(s.size()); }
+    int textHeight(std::string_view, int) const override { return 1; }
+
+    void setPointer(PointerShape) override {}
+    void setCaption(std::string_view) override {}
+
+    void setCursor(int x, int y, bool visible) override {
+        cursorX_ = x;
+        cursorY_ = y;
+        cursorVisible_ = visible;
+        if (clips_.empty())
+            present();
+    }
+
+    bool pollInput(InputEvent& out) override {
+        if (queue_.empty())
+            readAll();
+        if (queue_.empty())
+            return false;
+        out = queue_.front();
+        queue_.pop_front();
+        return true;
+    }
+
+    void waitInput(int timeoutMs, std::span<const int> wakeFds) override {
+        if (!screen_) {
+            pollReadable(wakeFds, -1, timeoutMs);
+            return;
+        }
+        const std::int64_t deadline = timeoutMs < 0 ? -1 : pc::runtimeClock().nowMs() + timeoutMs;
+        std::vector<pollfd> set;
+        set.push_back({STDIN_FILENO, POLLIN, 0});
+        for (int fd : wakeFds)
+            if (fd >= 0)
+                set.push_back({fd, POLLIN, 0});
+        for (;;) {
+            readAll(); // ncurses may hold bytes it read ahead
+            if (!queue_.empty())
+                return;
+            int left = -1;
+            if (deadline >= 0) {
+                std::int64_t rest = deadline - pc::runtimeClock().nowMs();
+                if (rest < 0)
+                    return;
+                left = static_cast<int>(rest);
+            }
+            int n = ::poll(set.data(), set.size(), left);
+            if (n < 0 && errno == EINTR)
+                continue; // a resize arrives as KEY_RESIZE on the next read
+            if (n <= 0)
+                return;
+            if (set[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+                InputEvent quit;
+                quit.kind = InputEvent::Kind::quit;
+                queue_.push_back(quit); // the terminal is gone
+            }
+            return;
+        }
+    }
+
+private:
+    static Region intersect(const Region& a, const Region& b) {
+        return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+    }
+
+    void installSignalHandlers() {
+        for (std::size_t i = 0; i < std::size(fatalSignals); ++i) {
+            struct sigaction sa {};
+            sa.sa_handler = onFatalSignal;
+            sigemptyset(&sa.sa_mask);
+            sigaction(fatalSignals[i], &sa, &previousActions[i]);
+        }
+    }
+
+    void setupColours() {
+        if (!has_colors())
+            return;
+        start_color();
+        colours_ = COLORS >= 16 ? 16 : 8;
+    }
+
+    std::uint8_t attribOf(const Palette& p) const {
+        return colours_ ? p.colorAttrib : p.monoAttrib;
+    }
+
+    // The curses pair for a PC attribute, allocated on first use.
+    int pairFor(std::uint8_t attrib) {
+        int fg = attrib & 0x0F, bg = (attrib >> 4) & 0x0F;
+        if (colours_ == 8) {
+            fg &= 7;
+            bg &= 7;
+        }
+        int& pair = pairs_[bg][fg];
+        if (pair == 0 && nextPair_ < COLOR_PAIRS) {
+            auto colour = [this](int c) {
+                return c < 8 ? pcToCurses[c] : static_cast<short>(pcToCurses[c - 8] + 8);
+            };
+            if (init_extended_pair(nextPair_, colour(fg), colour(bg)) == OK)
+                pair = nextPair_++;
+        }
+        return pair;
+    }
+
+    attr_t attrsFor(std::uint8_t attrib) const {
+        if (colours_ == 8)
+            return (attrib & 0x08) ? A_BOLD : A_NORMAL; // bright foregrounds
+        if (colours_ == 16)
+            return A_NORMAL;
+        attr_t a = A_NORMAL; // monochrome: the mono attribute's look
+        if (attrib & 0x70)
+            a |= A_REVERSE;
+        if (attrib & 0x08)
+            a |= A_BOLD;
+        return a;
+    }
+
+    Cell& cellAt(int x, int y) { return grid_[static_cast<std::size_t>(y) * cols_ + x]; }
+
+    void put(int x, int y, char32_t ch, std::uint8_t attrib, attr_t extra = A_NORMAL) {
+        if (!screen_ || !clip_.contains(x, y) || x < 0 || y < 0 || x >= cols_ || y >= lines_)
+            return;
+        cellAt(x, y) = {ch, attrib};
+        int pair = colours_ ? pairFor(attrib) : 0;
+        attr_t attrs = attrsFor(attrib) | extra;
+        cchar_t cc{};
+        const cchar_t* acs = utf8_ ? nullptr : lineDrawing(ch);
+        if (acs) {
+            wchar_t wch[CCHARW_MAX + 1] = {};
+            attr_t acsAttrs = 0;
+            short acsPair = 0;
+            getcchar(acs, wch, &acsAttrs, &acsPair, nullptr);
+            setcchar(&cc, wch, attrs | (acsAttrs & A_ALTCHARSET), 0, &pair);
+        } else {
+            wchar_t wch[2] = {printable(ch), 0};
+            setcchar(&cc, wch, attrs, 0, &pair);
+        }
+        mvadd_wch(y, x, &cc);
+    }
+
+    void putKeepBackground(int x, int y, char32_t ch, std::uint8_t colour) {
+        if (x < 0 || y < 0 || x >= cols_ || y >= lines_)
+            return;
+        put(x, y, ch, static_cast<std::uint8_t>((cellAt(x, y).attrib & 0xF0) | (colour & 0x0F)));
+    }
+
+    // A character the terminal can show in one cell, or '?'.
+    wchar_t printable(char32_t ch) const {
+        if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0))
+            return L' ';
+        if (ch < 0x7F)
+            return static_cast<wchar_t>(ch);
+        auto w = static_cast<wchar_t>(ch);
+        return wcwidth(w) == 1 ? w : L'?';
+    }
+
+    // Box and block characters through the terminal's line-drawing set when
+    // the locale cannot show them as Unicode.
+    static const cchar_t* lineDrawing(char32_t ch) {
+        switch (ch) {
+        case U'\u2500': case U'\u2550': return WACS_HLINE;
+        case U'\u2502': case U'\u2551': return WACS_VLINE;
+        case U'\u250C': case U'\u2554': return WACS_ULCORNER;
+        case U'\u2510': case U'\u2557': return WACS_URCORNER;
+        case U'\u2514': case U'\u255A': return WACS_LLCORNER;
+        case U'\u2518': case U'\u255D': return WACS_LRCORNER;
+        case U'\u251C': case U'\u2560': return WACS_LTEE;
+        case U'\u2524': case U'\u2563': return WACS_RTEE;
+        case U'\u252C': case U'\u2566': return WACS_TTEE;
+        case U'\u2534': case U'\u2569': return WACS_BTEE;
+        case U'\u253C': case U'\u256C': return WACS_PLUS;
+        case U'\u2591': case U'\u2592': case U'\u2593': return WACS_CKBOARD;
+        case U'\u2588': case U'\u25A0': return WACS_BLOCK;
+        case U'\u00B0': return WACS_DEGREE;
+        case U'\u00B1': return WACS_PLMINUS;
+        default: return nullptr;
+        }
+    }
+
+    void afterOp() {
+        if (clips_.empty())
+            present(); // drawing outside begin/end shows at once
+    }
+
+    void present() {
+        if (!screen_)
+            return;
+        bool inside = cursorVisible_ && cursorX_ >= 0 && cursorY_ >= 0 && cursorX_ < cols_ &&
+                      cursorY_ < lines_;
+        curs_set(inside ? 1 : 0);
+        if (inside)
+            move(cursorY_, cursorX_);
+        refresh();
+    }
+
+    void resizeGrid() {
+        cols_ = COLS;
+        lines_ = LINES;
+        grid_.assign(static_cast<std::size_t>(cols_) * lines_, Cell{});
+        clip_ = {0, 0, cols_ - 1, lines_ - 1};
+        clips_.clear();
+        int pair = colours_ ? pairFor(defaultAttrib) : 0;
+        cchar_t blank{};
+        wchar_t wch[2] = {L' ', 0};
+        setcchar(&blank, wch, A_NORMAL, 0, &pair);
+        wbkgrnd(stdscr, &blank);
+        erase();
+    }
+
+    void readAll() {
+        if (!screen_)
+            return;
+        for (;;) {
+            wint_t ch = 0;
+            int status = wget_wch(stdscr, &ch);
+            if (status == ERR)
+                return;
+            decode(status == KEY_CODE_YES, ch, false);
+        }
+    }
+
+    void decode(bool isKeyCode, wint_t ch, bool alt) {
+        if (isKeyCode && ch == KEY_RESIZE) {
+            resizeGrid();
+            InputEvent e;
+            e.kind = InputEvent::Kind::resize;
+            e.x = cols_;
+            e.y = lines_;
+            queue_.push_back(e);
+            return;
+        }
+        if (isKeyCode && ch == KEY_MOUSE) {
+            readMouse();
+            return;
+        }
+        if (!isKeyCode && ch == 27 && !alt) {
+            // ncurses already waited the escape delay: whatever is queued
+            // now came with the ESC and makes it Alt+key.
+            wint_t next = 0;
+            int status = wget_wch(stdscr, &next);
+            if (status != ERR) {
+                decode(status == KEY_CODE_YES, next, true);
+                return;
+            }
+        }
+        InputEvent e;
+        const char* name = isKeyCode ? keyname(static_cast<int>(ch)) : nullptr;
+        if (term::decodeCursesKey(isKeyCode, static_cast<std::uint32_t>(ch), alt,
+                                  name ? name : "", e))
+            queue_.push_back(e);
+    }
+
+    void readMouse() {
+        MEVENT m{};
+        while (getmouse(&m) == OK) {
+            struct Button {
+                mmask_t pressed, released;
+                std::uint8_t bit;
+            };
+            static constexpr Button buttons[] = {
+                {BUTTON1_PRESSED, BUTTON1_RELEASED, 1},
+                {BUTTON3_PRESSED, BUTTON3_RELEASED, 2},
+                {BUTTON2_PRESSED, BUTTON2_RELEASED, 4},
+            };
+            std::uint16_t mods = 0;
+            if (m.bstate & BUTTON_SHIFT)
+                mods |= MOD_SHIFT;
+            if (m.bstate & BUTTON_CTRL)
+                mods |= MOD_CTRL;
+            if (m.bstate & BUTTON_ALT)
+                mods |= MOD_ALT;
+            auto push = [&] {
+                InputEvent e;
+                e.kind = InputEvent::Kind::pointer;
+                e.x = m.x;
+                e.y = m.y;
+                e.buttons = buttons_;
+                e.modifiers = mods;
+                queue_.push_back(e);
+            };
+            bool any = false;
+            for (const Button& b : buttons) {
+                if (m.bstate & b.pressed) {
+                    buttons_ |= b.bit;
+                    push();
+                    any = true;
+                }
+                if (m.bstate & b.released) {
+                    buttons_ &= static_cast<std::uint8_t>(~b.bit);
+                    push();
+                    any = true;
+                }
+            }
+            if (!any && (m.bstate & REPORT_MOUSE_POSITION))
+                push();
+        }
+    }
+
+    SCREEN* screen_ = nullptr;
+    bool utf8_ = false;
+    int colours_ = 0; // 0 monochrome, 8 or 16
+    int cols_ = 80, lines_ = 25;
+    std::vector<Cell> grid_;
+    Region clip_{0, 0, 79, 24};
+    std::vector<Region> clips_;
+    int pairs_[16][16] = {};
+    int nextPair_ = 1;
+    int cursorX_ = 0, cursorY_ = 0;
+    bool cursorVisible_ = false;
+    std::uint8_t buttons_ = 0;
+    std::deque<InputEvent> queue_;
+};
+
+} // namespace
+
+std::unique_ptr<DisplayBackend> makeTerminalBackend() {
+    auto t = std::make_unique<TerminalBackend>();
+    if (t->installed())
+        return t;
+    return std::make_unique<AbsentBackend>(true, 80, 25, 1, 1);
+}
+
+} // namespace kit
