@@ -45,6 +45,24 @@ TEST_F(StreamTest, TextStreamsTranslateLineEndsBothWays) {
     EXPECT_EQ(line, "next");
 }
 
+TEST_F(StreamTest, TextReadPositionsMatchTheBytesOnDisk) {
+    // Line ends and lone CRs on both sides of the stream's 4096-byte buffer.
+    for (std::size_t pad : {4094u, 4095u, 4096u}) {
+        std::string raw = std::string(pad, 'x') + "\r\n\rZ\r\n\r";
+        TempDrives::put(drives.c() / "pos.txt", raw);
+        dos::ifstream in("c:\\pos.txt");
+        std::size_t rawPos = 0;
+        std::string got;
+        char c;
+        while (in.get(c)) {
+            got += c;
+            rawPos += (raw[rawPos] == '\r' && raw[rawPos + 1] == '\n') ? 2 : 1;
+            ASSERT_EQ(static_cast<std::size_t>(in.tellg()), rawPos) << pad << " at " << got.size();
+        }
+        EXPECT_EQ(got, std::string(pad, 'x') + "\n\rZ\n\r") << pad;
+    }
+}
+
 TEST_F(StreamTest, BinaryReadWriteStreamSharesOnePositionWithItsHandle) {
     TempDrives::put(drives.c() / "trend.tmp", std::string(30, '.'));
     dos::fstream f("c:\\trend.tmp", std::ios::in | std::ios::out | std::ios::binary);

@@ -122,19 +122,22 @@ filebuf::int_type filebuf::underflow() {
             if (m == 1)
                 raw.push_back(next);
         }
-        std::size_t used = raw.size();
+        bool lookedAhead = raw.size() > static_cast<std::size_t>(n);
+        bool giveBack = false;
         for (std::size_t i = 0; i < raw.size(); ++i) {
             if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') {
                 crDropped_.push_back(static_cast<unsigned>(in_.size()));
+                in_.push_back('\n');
+                ++i;
                 continue;
             }
-            if (i + 1 == raw.size() && used > static_cast<std::size_t>(n)) {
-                used = i; // the look-ahead byte was not part of a line end
+            if (lookedAhead && i + 1 == raw.size()) {
+                giveBack = true; // the look-ahead byte ends no line: read it next time
                 break;
             }
             in_.push_back(raw[i]);
         }
-        if (used < raw.size())
+        if (giveBack)
             dos::lseek(handle_, -1, SEEK_CUR);
     }
     setg(in_.data(), in_.data(), in_.data() + in_.size());
