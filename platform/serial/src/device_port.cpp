@@ -72,6 +72,13 @@ protected:
         }
     }
 
+    void receiveRoomMade() override {
+        if (readPaused_) {
+            readPaused_ = false;
+            kick();
+        }
+    }
+
     void transmitQueued() override {
         writeSome();
         if (!txQueue_.empty())
@@ -194,14 +201,19 @@ private:
     void run() {
         for (;;) {
             bool wantOut;
+            bool wantIn;
             bool hung;
             {
                 std::lock_guard lock(mu_);
                 wantOut = !txQueue_.empty();
+                // A full ring leaves new bytes in the driver's buffer, as a slow reader of
+                // a UART would; the driver counts what it has to drop.
+                wantIn = ringCount_ < ring_.size();
+                readPaused_ = !wantIn;
                 hung = hungUp_;
             }
-            pollfd fds[2] = {{kickFd_, POLLIN, 0},
-                             {hung ? -1 : fd_, static_cast<short>(POLLIN | (wantOut ? POLLOUT : 0)), 0}};
+            short events = static_cast<short>((wantIn ? POLLIN : 0) | (wantOut ? POLLOUT : 0));
+            pollfd fds[2] = {{kickFd_, POLLIN, 0}, {hung || events == 0 ? -1 : fd_, events, 0}};
             if (::poll(fds, 2, -1) < 0) {
                 if (errno == EINTR)
                     continue;
@@ -217,7 +229,11 @@ private:
             if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
                 std::uint8_t buf[4096];
                 std::lock_guard lock(mu_);
-                ssize_t n = ::read(fd_, buf, sizeof buf);
+                // Decoding never makes more bytes than it reads, so this always fits.
+                std::size_t room = std::min(sizeof buf, ring_.size() - ringCount_);
+                ssize_t n = room == 0 ? -1 : ::read(fd_, buf, room);
+                if (room == 0)
+                    errno = EAGAIN;
                 if (n > 0) {
                     decode(buf, static_cast<std::size_t>(n), false);
                 } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
@@ -238,6 +254,7 @@ private:
     std::thread io_;
     std::atomic<bool> stop_{false};
     bool hungUp_ = false; // guarded by mu_
+    bool readPaused_ = false; // the ring was full when the thread last looked; mu_
     int mark_ = 0;        // PARMRK decoder state, guarded by mu_
     bool icountOk_ = false;
     serial_icounter_struct base_{};

@@ -54,6 +54,11 @@ void SerialPort::receiveLocked(const std::uint8_t* data, std::size_t n) {
     signalWake();
 }
 
+SerialPort::RoomGuard::~RoomGuard() {
+    if (port->ringCount_ < port->ring_.size())
+        port->receiveRoomMade();
+}
+
 std::uint8_t SerialPort::ringPop() {
     std::uint8_t c = ring_[ringHead_];
     ringHead_ = (ringHead_ + 1) % ring_.size();
@@ -94,6 +99,7 @@ int SerialPort::drainInput() {
     pollArrivals();
     ringHead_ = 0;
     ringCount_ = 0;
+    receiveRoomMade();
     return deviceDrainInput();
 }
 
@@ -146,6 +152,7 @@ int SerialPort::readLine(char* buffer, int size, int terminator, std::int32_t ti
         terminator == SERIAL_TERM_NONE)
         return SERIAL_BAD_ARGUMENT;
     std::unique_lock lock(mu_);
+    RoomGuard guard{this};
     const std::int64_t deadline = deadlineAfter(timeoutMs);
     auto wait = [&](std::int64_t d) { waitForChange(lock, d); };
     auto poll = [&] { pollArrivals(); };
@@ -190,8 +197,13 @@ int SerialPort::readBlock(std::uint8_t* buffer, int count, std::int32_t timeoutM
     const std::int64_t deadline = deadlineAfter(timeoutMs);
     int moved = 0;
     for (;;) {
-        while (moved < count && ringCount_ > 0)
+        bool took = false;
+        while (moved < count && ringCount_ > 0) {
             buffer[moved++] = ringPop();
+            took = true;
+        }
+        if (took)
+            receiveRoomMade();
         if (moved == count)
             break;
         if (!waitFor(

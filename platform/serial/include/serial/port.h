@@ -66,6 +66,8 @@ protected:
     // With mu_ held: the device's own buffers are to be discarded.
     virtual int deviceFlushOutput() { return 0; }
     virtual int deviceDrainInput() { return 0; }
+    // With mu_ held: room was made in the ring buffer.
+    virtual void receiveRoomMade() {}
     virtual int writeFault() { return 0; }
     virtual int peekFault() { return 0; }
 
@@ -85,6 +87,10 @@ protected:
     unsigned flags_ = 0;
 
 private:
+    struct RoomGuard { // tells the back-end on scope exit that bytes may have been taken
+        SerialPort* port;
+        ~RoomGuard();
+    };
     std::uint8_t ringAt(std::size_t i) const { return ring_[(ringHead_ + i) % ring_.size()]; }
     std::uint8_t ringPop();
     bool flag(unsigned f);

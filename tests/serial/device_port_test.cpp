@@ -1,0 +1,156 @@
+// The terminal back-end over a pseudo-terminal pair: configuration, exclusive open,
+// byte transparency (0xFF survives the error marking) and failure to open.
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "serial/port.h"
+#include "serial/serial.h"
+
+namespace {
+
+class Pty {
+public:
+    Pty() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0)
+            path_ = ptsname(master_);
+    }
+    ~Pty() { closeMaster(); }
+    const std::string& path() const { return path_; }
+    int master() const { return master_; }
+    void closeMaster() {
+        if (master_ >= 0)
+            ::close(master_);
+        master_ = -1;
+    }
+    // Reads n bytes from the master, waiting for each (the port's thread sends them).
+    std::string read(std::size_t n) {
+        std::string s;
+        while (s.size() < n) {
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 5000) != 1)
+                break;
+            char buf[256];
+            ssize_t r = ::read(master_, buf, std::min(sizeof buf, n - s.size()));
+            if (r <= 0)
+                break;
+            s.append(buf, static_cast<std::size_t>(r));
+        }
+        return s;
+    }
+
+private:
+    int master_ = -1;
+    std::string path_;
+};
+
+class DevicePortTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(pty.path().empty()); }
+    void TearDown() override {
+        serial::closeAllPorts();
+        unsetenv("QL470_COM1");
+        unsetenv("QL470_COM2");
+    }
+    Pty pty;
+};
+
+TEST_F(DevicePortTest, DevicePathsComeFromTheSettings) {
+    unsetenv("QL470_COM1");
+    unsetenv("QL470_COM2");
+    EXPECT_EQ(serial::devicePath(0), "/dev/ttyS0");
+    EXPECT_EQ(serial::devicePath(1), "/dev/ttyS1");
+    setenv("QL470_COM2", "/dev/ttyUSB0", 1);
+    EXPECT_EQ(serial::devicePath(1), "/dev/ttyUSB0");
+}
+
+TEST_F(DevicePortTest, RawTransparentLineBothWays) {
+    setenv("QL470_COM1", pty.path().c_str(), 1);
+    ASSERT_EQ(serialOpen(0, 3, 4200, 1000, 19200, 2, 1, 8, 1, 1), 0);
+    SerialPort* port = serialPortObject(0);
+    ASSERT_NE(port, nullptr);
+
+    termios t{};
+    ASSERT_EQ(tcgetattr(pty.master(), &t), 0); // the master reports the slave's settings
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B19200));
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL), 0u);
+
+    EXPECT_EQ(serialWriteStringTimed(port, "QP 2", '\r', 1000), 0);
+    EXPECT_EQ(pty.read(5), "QP 2\r");
+
+    std::string binary;
+    for (int i = 0; i < 256; ++i)
+        binary.push_back(static_cast<char>(i));
+    binary += std::string("\xff\xff\xff\x00\x00\xff\x00\x41\r\n", 10);
+    ASSERT_EQ(::write(pty.master(), binary.data(), binary.size()),
+              static_cast<ssize_t>(binary.size()));
+    std::string got(binary.size(), '\0');
+    EXPECT_EQ(serialReadBlockTimed(port, got.data(), static_cast<int>(got.size()), 5000), 0);
+    EXPECT_EQ(got, binary);
+    EXPECT_EQ(serialParityError(port), 0);
+    EXPECT_EQ(serialFramingError(port), 0);
+    EXPECT_EQ(serialBreakDetected(port), 0);
+    EXPECT_EQ(serialStatusItem(0, SERIAL_ITEM_OVERFLOW), 0);
+}
+
+TEST_F(DevicePortTest, DataWaitingWakesTheFdAndDrainEmptiesIt) {
+    setenv("QL470_COM1", pty.path().c_str(), 1);
+    ASSERT_EQ(serialOpen(0, 3, 4200, 1000, 9600, 0, 1, 8, 1, 1), 0);
+    SerialPort* port = serialPortObject(0);
+    ASSERT_EQ(::write(pty.master(), "1.5 V\r\n", 7), 7);
+    pollfd p{serialWakeFd(port), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    EXPECT_EQ(serialPeek(port), '1');
+    char line[100];
+    EXPECT_EQ(serialReadLineTimed(port, line, sizeof line, SERIAL_TERM_CRLF, 5000), 0);
+    EXPECT_STREQ(line, "1.5 V");
+    serialWakeAcknowledge(port);
+    EXPECT_EQ(::poll(&p, 1, 0), 0);
+    ASSERT_EQ(::write(pty.master(), "junk", 4), 4);
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    EXPECT_EQ(serialDrainInput(port), 0);
+    EXPECT_EQ(serialPeek(port), SERIAL_TIMEOUT);
+}
+
+TEST_F(DevicePortTest, ExclusiveOpenAndReopen) {
+    setenv("QL470_COM1", pty.path().c_str(), 1);
+    setenv("QL470_COM2", pty.path().c_str(), 1);
+    ASSERT_EQ(serialOpen(0, 3, 4200, 1000, 9600, 0, 1, 8, 1, 1), 0);
+    EXPECT_NE(serialOpen(1, 3, 4200, 1000, 9600, 0, 1, 8, 1, 1), 0); // the same device
+    EXPECT_EQ(serialPortObject(1), nullptr);
+    EXPECT_EQ(serialClose(serialPortObject(0)), 0);
+    EXPECT_EQ(serialOpen(1, 3, 4200, 1000, 9600, 0, 1, 8, 1, 1), 0);
+}
+
+TEST_F(DevicePortTest, MissingOrNonTerminalDevicesFailAtOnce) {
+    for (const char* path : {"/nonexistent/ttyS9", "/dev/null", "/etc/hostname"}) {
+        SCOPED_TRACE(path);
+        setenv("QL470_COM1", path, 1);
+        EXPECT_NE(serialOpen(0, 3, 4200, 1000, 9600, 0, 1, 8, 1, 1), 0);
+        EXPECT_EQ(serialPortObject(0), nullptr);
+    }
+}
+
+TEST_F(DevicePortTest, HangUpLeavesThePortUsable) {
+    setenv("QL470_COM1", pty.path().c_str(), 1);
+    ASSERT_EQ(serialOpen(0, 3, 4200, 1000, 9600, 0, 1, 8, 1, 1), 0);
+    SerialPort* port = serialPortObject(0);
+    ASSERT_EQ(::write(pty.master(), "ab", 2), 2);
+    char buf[2];
+    ASSERT_EQ(serialReadBlockTimed(port, buf, 2, 5000), 0);
+    pty.closeMaster();
+    EXPECT_EQ(serialReadBlockTimed(port, buf, 1, 0), SERIAL_TIMEOUT);
+    EXPECT_EQ(serialDrainInput(port), 0);
+    EXPECT_EQ(serialClose(port), 0);
+}
+
+} // namespace
