@@ -1,0 +1,93 @@
+#pragma once
+// The event queue and the input devices.
+
+#include "kit/codes.h"
+#include "kit/event.h"
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace kit {
+
+class Display;
+
+// An input device. The event manager owns the devices added to it.
+class Device {
+public:
+    Device(int deviceType, int state) : deviceType(deviceType), state(state) {}
+    virtual ~Device() = default;
+    const int deviceType;
+    int state;
+    // Turns raw input into a queued event; false when this device does not take it.
+    virtual bool translate(const InputEvent& input, KitEvent& out) = 0;
+    // setDeviceState for this device's type.
+    virtual void setState(Display* display, int newState) { state = newState; (void)display; }
+};
+
+class KeyboardDevice : public Device {
+public:
+    explicit KeyboardDevice(int state = DEVICE_ON);
+    bool translate(const InputEvent& input, KitEvent& out) override;
+};
+
+// The pointer; its image is MOUSE_NORMAL or MOUSE_WAIT (the hourglass).
+class MouseDevice : public Device {
+public:
+    explicit MouseDevice(int state = DEVICE_ON, int image = MOUSE_NORMAL);
+    bool translate(const InputEvent& input, KitEvent& out) override;
+    void setState(Display* display, int newState) override;
+    int image;
+private:
+    std::uint8_t buttons_ = 0;
+};
+
+// The text cursor of the fields (shown by the field being edited).
+class CursorDevice : public Device {
+public:
+    explicit CursorDevice(int state = DEVICE_OFF, int image = CURSOR_INSERT);
+    bool translate(const InputEvent& input, KitEvent& out) override;
+    int image;
+};
+
+class EventManager {
+public:
+    // Registers itself as the kit's event manager (the global slot).
+    EventManager(Display* display, int queueSize = 100);
+    ~EventManager();  // deletes the devices
+    EventManager(const EventManager&) = delete;
+    EventManager& operator=(const EventManager&) = delete;
+
+    void addDevice(Device* device); // takes ownership
+
+    // flags Q_WAIT (0): wait for the next event (input; a wake source alone
+    // keeps waiting). Q_NO_WAIT (1): take a queued event or, with the queue
+    // empty, wait at most 20 ms for input or a readable wake source and then
+    // return NO_EVENT (-2) leaving `event` as it was unless input came.
+    // Returns 0 when an event was taken. While waiting with an empty queue the
+    // pointer shows normal.
+    int getEvent(KitEvent& event, int flags = Q_WAIT);
+    // flags Q_END (2): at the end; Q_BEGIN (0): at the head. -1 when the queue is full.
+    int putEvent(const KitEvent& event, int flags = Q_END);
+    // DEVICE_MOUSE with MOUSE_WAIT / MOUSE_NORMAL switches the hourglass.
+    void setDeviceState(int deviceType, int state);
+    Device* device(int deviceType) const;
+
+    // File descriptors whose readability ends a flag-1 wait early (the
+    // serial layer's receive notification).
+    void addWakeSource(int fd);
+    void removeWakeSource(int fd);
+
+    int queued() const { return static_cast<int>(queue_.size()); }
+    Display* display() const { return display_; }
+
+private:
+    bool pollDevices();  // moves ready input into the queue; true when any came
+    Display* display_;
+    int capacity_;
+    std::deque<KitEvent> queue_;
+    std::vector<std::unique_ptr<Device>> devices_;
+    std::vector<int> wakeFds_;
+};
+
+} // namespace kit

@@ -1,0 +1,78 @@
+#pragma once
+// The window manager: holds the top-level windows (front first) and hands
+// each event to the front window.
+
+#include "kit/event.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kit {
+
+class Display;
+class EventManager;
+class UIW_WINDOW;
+class WindowManager;
+
+// Called when the main window (screenId == mainScreenId) is closed: EV_EXIT
+// ends the program, any other result keeps it.
+using ExitFunction = int (*)(Display* display, EventManager* eventManager,
+                             WindowManager* windowManager);
+
+class WindowManager {
+public:
+    // A function the constructor calls once (the program's window-manager
+    // hook); set it before constructing the manager.
+    static void setConstructionHook(void (*hook)());
+
+    // Registers itself as the kit's window manager (the global slot).
+    WindowManager(Display* display, EventManager* eventManager,
+                  ExitFunction exitFunction = nullptr);
+    ~WindowManager(); // deletes the windows it still holds
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    ExitFunction exitFunction;
+    int mainScreenId = 0;
+
+    // EV_INITIALIZE, the next screenId, EV_CREATE, then at the front and drawn.
+    // A window already held is brought to the front.
+    void addWindow(UIW_WINDOW* window);
+    // Detaches without deleting; the windows beneath are drawn again.
+    void removeWindow(UIW_WINDOW* window);
+    // Centres the window's relative region on the screen (before addWindow).
+    void centerWindow(UIW_WINDOW* window);
+
+    // Front window first.
+    const std::vector<UIW_WINDOW*>& windows() const { return windows_; }
+    UIW_WINDOW* front() const { return windows_.empty() ? nullptr : windows_.front(); }
+    bool contains(const UIW_WINDOW* window) const;
+    // As contains, and the window is the same object (serial) as when it was taken.
+    bool contains(const UIW_WINDOW* window, std::uint64_t serial) const;
+    UIW_WINDOW* windowOfScreen(int screenId) const;
+
+    // EV_EXIT: returns EV_EXIT. No window: EV_NO_WINDOW. EV_CLOSE (or the
+    // kit's close key Alt+F4): closes the front window (the main window
+    // through exitFunction, whose result is returned; a window with
+    // WOAF_NO_DESTROY only detached; others detached and deleted) and returns
+    // EV_CLOSE. A pointer press on a window behind brings it to the front.
+    // Otherwise the front window's handler; a non-raw event it reports
+    // unknown (S_UNKNOWN) is offered to the main window.
+    int handleEvent(const KitEvent& event);
+
+    // Draws every window, back to front.
+    void redrawAll();
+    // Draws the windows in front of screenId clipped to region.
+    void redrawAbove(int screenId, const Region& region);
+
+private:
+    void close(UIW_WINDOW* window);
+    void drawWindow(UIW_WINDOW* window, const Region* clip);
+    Display* display_;
+    EventManager* eventManager_;
+    std::vector<UIW_WINDOW*> windows_;
+    int nextScreenId_ = 1;
+    bool repainting_ = false;
+};
+
+} // namespace kit
