@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #ifdef QL470_HAVE_SDL_AUDIO
 #include <SDL.h>
@@ -13,12 +15,36 @@
 namespace pc {
 namespace {
 
+#ifdef QL470_HAVE_SDL_AUDIO
 bool soundWanted() {
     const char* s = std::getenv("QL470_SOUND");
     return !(s && std::strcmp(s, "0") == 0);
 }
 
-#ifdef QL470_HAVE_SDL_AUDIO
+// Audio back-ends print their complaints (no sound card, no server) on
+// stderr, which would land in the middle of a terminal display.
+class QuietStderr {
+public:
+    QuietStderr() : saved_(::dup(2)) {
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0)
+            ::dup2(null, 2);
+        if (null >= 0)
+            ::close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ >= 0) {
+            ::dup2(saved_, 2);
+            ::close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_;
+};
+
 class SdlTone final : public ToneSink {
 public:
     // The device stays open to the end of the program (SDL_Quit closes it).
@@ -40,6 +66,7 @@ private:
         if (failed_ || !soundWanted())
             return false;
         failed_ = true;
+        QuietStderr quiet;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return false;
         SDL_AudioSpec want{};
