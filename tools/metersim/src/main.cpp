@@ -271,6 +271,7 @@ int main(int argc, char** argv) {
                     localtime_r(&t, &local);
                     std::string s = l.sim.trendLine(
                         l.trendCount++, local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+                    l.nextByteMs = std::max(l.nextByteMs, now); // the line was idle
                     l.out.push_back({0, {s.begin(), s.end()}});
                 }
                 wakeAt = std::min(wakeAt, l.lastTrendMs + config.trendIntervalMs);
@@ -279,8 +280,6 @@ int main(int argc, char** argv) {
             bool wantOut = false;
             while (!l.out.empty()) {
                 metersim::Chunk& c = l.out.front();
-                if (l.nextByteMs < now - byteMs)
-                    l.nextByteMs = now; // idle line: a new burst starts now
                 if (c.pauseMs > 0) {
                     l.nextByteMs = std::max(l.nextByteMs, now) + c.pauseMs;
                     c.pauseMs = 0;
@@ -333,6 +332,8 @@ int main(int argc, char** argv) {
             std::vector<metersim::Chunk> reply =
                 l.sim.receive(buf, static_cast<std::size_t>(r), static_cast<std::int64_t>(nowMs()));
             if (!reply.empty()) {
+                if (l.out.empty())
+                    l.nextByteMs = std::max(l.nextByteMs, nowMs()); // the line was idle
                 l.out.clear(); // a new command ends whatever reply was still going out
                 l.out.insert(l.out.end(), reply.begin(), reply.end());
             }
