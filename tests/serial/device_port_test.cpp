@@ -121,6 +121,20 @@ TEST_F(DevicePortTest, DataWaitingWakesTheFdAndDrainEmptiesIt) {
     EXPECT_EQ(serialPeek(port), SERIAL_TIMEOUT);
 }
 
+TEST_F(DevicePortTest, FullRingLeavesBytesWithTheDriverInsteadOfLosingThem) {
+    setenv("QL470_COM1", pty.path().c_str(), 1);
+    ASSERT_EQ(serialOpen(0, 3, 16, 1000, 19200, 0, 1, 8, 1, 1), 0);
+    SerialPort* port = serialPortObject(0);
+    std::string sent;
+    for (int i = 0; i < 1000; ++i)
+        sent.push_back(static_cast<char>(i * 7));
+    ASSERT_EQ(::write(pty.master(), sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    std::string got(sent.size(), '\0');
+    EXPECT_EQ(serialReadBlockTimed(port, got.data(), static_cast<int>(got.size()), 5000), 0);
+    EXPECT_EQ(got, sent);
+    EXPECT_EQ(serialStatusItem(0, SERIAL_ITEM_OVERFLOW), 0);
+}
+
 TEST_F(DevicePortTest, ExclusiveOpenAndReopen) {
     setenv("QL470_COM1", pty.path().c_str(), 1);
     setenv("QL470_COM2", pty.path().c_str(), 1);

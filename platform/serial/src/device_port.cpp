@@ -44,13 +44,16 @@ public:
             icountOk_ = true;
             base_ = ic;
         }
-        io_ = std::thread([this] { run(); });
+        if (kickFd_ >= 0)
+            io_ = std::thread([this] { run(); });
     }
 
     ~DevicePort() override {
         stop_ = true;
-        kick();
-        io_.join();
+        if (io_.joinable()) {
+            kick();
+            io_.join();
+        }
         ioctl(fd_, TIOCNXCL); // the exclusive flag would outlive us while others hold the tty
         flock(fd_, LOCK_UN);
         ::close(fd_);

@@ -22,7 +22,7 @@ namespace {
 
 class Metersim {
 public:
-    explicit Metersim(std::vector<std::string> args) {
+    explicit Metersim(std::vector<std::string> args, int lines = 1) {
         char tmpl[] = "/tmp/ql470-metersim-XXXXXX";
         dir_ = mkdtemp(tmpl);
         link_ = dir_ + "/com1";
@@ -44,8 +44,8 @@ public:
         close(out[1]);
         FILE* f = fdopen(out[0], "r");
         char line[256] = "";
-        if (f && fgets(line, sizeof line, f))
-            announced_ = line;
+        for (int i = 0; i < lines && f && fgets(line, sizeof line, f); ++i)
+            announced_ += line;
         if (f)
             fclose(f);
     }
@@ -145,6 +145,19 @@ TEST_F(MetersimE2E, TrendLinesArriveUnasked) {
     }
     EXPECT_GE(withTime, 1);
     EXPECT_LE(withTime, 3);
+}
+
+TEST_F(MetersimE2E, SecondPseudoTerminalForCom2) {
+    Metersim sim({"--full-speed", "--com2"}, 2);
+    const std::string& a = sim.announced();
+    ASSERT_EQ(a.rfind("QL470_COM1=" + sim.link() + "\nQL470_COM2=/dev/pts/", 0), 0u) << a;
+    std::string com2 = a.substr(a.find("QL470_COM2=") + 11);
+    com2.pop_back();
+    setenv("QL470_COM2", com2.c_str(), 1);
+    char id[30];
+    ASSERT_EQ(identifyMeter(1, 9600, 0, id, 30, 1000, 4200), 0);
+    EXPECT_STREQ(id, "QM475,V2.10,5601234");
+    unsetenv("QL470_COM2");
 }
 
 TEST_F(MetersimE2E, TermEndsItCleanlyAndRemovesTheLink) {
