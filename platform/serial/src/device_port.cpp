@@ -88,7 +88,9 @@ protected:
             kick();
     }
 
-    int deviceFlushOutput() override { return tcflush(fd_, TCOFLUSH) == 0 || hungUp_ ? 0 : SERIAL_IO_ERROR; }
+    int deviceFlushOutput() override {
+        return tcflush(fd_, TCOFLUSH) == 0 || hungUp_ ? 0 : SERIAL_IO_ERROR;
+    }
 
     int deviceDrainInput() override {
         std::uint8_t block[64];
@@ -256,9 +258,9 @@ private:
     int kickFd_ = -1;
     std::thread io_;
     std::atomic<bool> stop_{false};
-    bool hungUp_ = false; // guarded by mu_
+    bool hungUp_ = false;     // guarded by mu_
     bool readPaused_ = false; // the ring was full when the thread last looked; mu_
-    int mark_ = 0;        // PARMRK decoder state, guarded by mu_
+    int mark_ = 0;            // PARMRK decoder state, guarded by mu_
     bool icountOk_ = false;
     serial_icounter_struct base_{};
 };

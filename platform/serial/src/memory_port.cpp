@@ -24,7 +24,9 @@ void MemoryPort::arrive(std::int64_t atMs, std::string_view bytes, unsigned erro
     pending_.insert(pos, std::move(a));
 }
 
-void MemoryPort::injectErrors(unsigned errors, std::int64_t atMs) { arrive(atMs, {}, errors); }
+void MemoryPort::injectErrors(unsigned errors, std::int64_t atMs) {
+    arrive(atMs, {}, errors);
+}
 
 std::vector<MemoryPort::Call> MemoryPort::calls() {
     std::lock_guard lock(mu_);
@@ -43,8 +45,7 @@ void MemoryPort::stallTransmit(bool on) {
         transmitQueued();
 }
 
-void MemoryPort::noteCall(const char* op, std::int32_t timeoutMs, const void* data,
-                          std::size_t n) {
+void MemoryPort::noteCall(const char* op, std::int32_t timeoutMs, const void* data, std::size_t n) {
     std::lock_guard lock(mu_);
     Call c{op, timeoutMs, std::string(), pc::runtimeClock().nowMs()};
     if (data)
@@ -64,9 +65,9 @@ void MemoryPort::deliverDue(std::int64_t nowMs) {
         std::vector<Arrival> out;
         peer_->runUntil(nowMs, out);
         for (auto& a : out) {
-            auto pos = std::upper_bound(
-                pending_.begin(), pending_.end(), a.atMs,
-                [](std::int64_t t, const Arrival& x) { return t < x.atMs; });
+            auto pos =
+                std::upper_bound(pending_.begin(), pending_.end(), a.atMs,
+                                 [](std::int64_t t, const Arrival& x) { return t < x.atMs; });
             pending_.insert(pos, std::move(a));
         }
     }
@@ -80,7 +81,9 @@ void MemoryPort::deliverDue(std::int64_t nowMs) {
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
-void MemoryPort::pollArrivals() { deliverDue(pc::runtimeClock().nowMs()); }
+void MemoryPort::pollArrivals() {
+    deliverDue(pc::runtimeClock().nowMs());
+}
 
 void MemoryPort::waitForChange(std::unique_lock<std::mutex>& lock, std::int64_t deadlineMs) {
     pc::Clock& clock = pc::runtimeClock();
@@ -106,9 +109,9 @@ void MemoryPort::transmitQueued() {
         peer_->hostWrote(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
                          pc::runtimeClock().nowMs(), out);
         for (auto& a : out) {
-            auto pos = std::upper_bound(
-                pending_.begin(), pending_.end(), a.atMs,
-                [](std::int64_t t, const Arrival& x) { return t < x.atMs; });
+            auto pos =
+                std::upper_bound(pending_.begin(), pending_.end(), a.atMs,
+                                 [](std::int64_t t, const Arrival& x) { return t < x.atMs; });
             pending_.insert(pos, std::move(a));
         }
     }

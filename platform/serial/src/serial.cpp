@@ -111,7 +111,8 @@ int SerialPort::writeBytes(const std::uint8_t* data, int count, bool wait, std::
         transferCount = 0;
         return fault;
     }
-    const std::size_t capacity = static_cast<std::size_t>(std::max(1, settings_.transmitBufferSize));
+    const std::size_t capacity =
+        static_cast<std::size_t>(std::max(1, settings_.transmitBufferSize));
     if (!wait) {
         std::size_t room = capacity - std::min(capacity, txQueue_.size());
         if (allOrNothing && room < static_cast<std::size_t>(count))
@@ -158,14 +159,16 @@ int SerialPort::readLine(char* buffer, int size, int terminator, std::int32_t ti
     auto poll = [&] { pollArrivals(); };
     int n = 0;
     for (;;) {
-        if (!waitFor(deadline, [&] { return ringCount_ > 0; }, wait, poll)) {
+        if (!waitFor(
+                deadline, [&] { return ringCount_ > 0; }, wait, poll)) {
             buffer[n] = '\0';
             return SERIAL_TIMEOUT;
         }
         std::uint8_t c = ringAt(0);
         if (terminator == SERIAL_TERM_CRLF && c == '\r') {
             // The pair ends the line only when LF follows; wait to see the next byte.
-            if (!waitFor(deadline, [&] { return ringCount_ > 1; }, wait, poll)) {
+            if (!waitFor(
+                    deadline, [&] { return ringCount_ > 1; }, wait, poll)) {
                 if (n < size - 1) { // a lone CR at the time-out is part of what arrived
                     ringPop();
                     buffer[n++] = '\r';
@@ -232,11 +235,21 @@ bool SerialPort::flag(unsigned f) {
     return (flags_ & f) != 0;
 }
 
-bool SerialPort::overrun() { return flag(OVERRUN); }
-bool SerialPort::parity() { return flag(PARITY); }
-bool SerialPort::framing() { return flag(FRAMING); }
-bool SerialPort::breakSeen() { return flag(BREAK); }
-bool SerialPort::overflow() { return flag(OVERFLOW); }
+bool SerialPort::overrun() {
+    return flag(OVERRUN);
+}
+bool SerialPort::parity() {
+    return flag(PARITY);
+}
+bool SerialPort::framing() {
+    return flag(FRAMING);
+}
+bool SerialPort::breakSeen() {
+    return flag(BREAK);
+}
+bool SerialPort::overflow() {
+    return flag(OVERFLOW);
+}
 
 // ---- registry of open ports ----
 
@@ -321,7 +334,8 @@ int serialOpen(int portNumber, int mode, int receiveBufferSize, int transmitBuff
     s.parity = parity;
     int result = SERIAL_OPEN_FAILED;
     std::unique_ptr<SerialPort> port =
-        r.factory ? r.factory(s, result) : serial::openDevicePort(s, serial::devicePath(portNumber), result);
+        r.factory ? r.factory(s, result)
+                  : serial::openDevicePort(s, serial::devicePath(portNumber), result);
     if (!port)
         return result != SERIAL_OK ? result : SERIAL_OPEN_FAILED;
     r.ports[portNumber] = std::move(port);
@@ -354,9 +368,13 @@ int serialClose(SerialPort* port) {
     return doomed ? SERIAL_OK : SERIAL_BAD_PORT;
 }
 
-int serialClearOutput(SerialPort* port) { return port ? port->clearOutput() : SERIAL_BAD_PORT; }
+int serialClearOutput(SerialPort* port) {
+    return port ? port->clearOutput() : SERIAL_BAD_PORT;
+}
 
-int serialDrainInput(SerialPort* port) { return port ? port->drainInput() : SERIAL_BAD_PORT; }
+int serialDrainInput(SerialPort* port) {
+    return port ? port->drainInput() : SERIAL_BAD_PORT;
+}
 
 int serialWriteStringTimed(SerialPort* port, const char* text, int terminator,
                            std::int32_t timeoutMs) {
@@ -427,12 +445,22 @@ int serialReadBlockTimed(SerialPort* port, void* buffer, int count, std::int32_t
     return port->readBlock(static_cast<std::uint8_t*>(buffer), count, timeoutMs);
 }
 
-int serialTransferCount(const SerialPort* port) { return port ? port->transferCount : 0; }
+int serialTransferCount(const SerialPort* port) {
+    return port ? port->transferCount : 0;
+}
 
-int serialOverrunError(SerialPort* port) { return port && port->overrun() ? 1 : 0; }
-int serialParityError(SerialPort* port) { return port && port->parity() ? 1 : 0; }
-int serialFramingError(SerialPort* port) { return port && port->framing() ? 1 : 0; }
-int serialBreakDetected(SerialPort* port) { return port && port->breakSeen() ? 1 : 0; }
+int serialOverrunError(SerialPort* port) {
+    return port && port->overrun() ? 1 : 0;
+}
+int serialParityError(SerialPort* port) {
+    return port && port->parity() ? 1 : 0;
+}
+int serialFramingError(SerialPort* port) {
+    return port && port->framing() ? 1 : 0;
+}
+int serialBreakDetected(SerialPort* port) {
+    return port && port->breakSeen() ? 1 : 0;
+}
 
 int serialStatusItem(int portNumber, int item) {
     SerialPort* port = serialPortObject(portNumber);
@@ -443,9 +471,13 @@ int serialStatusItem(int portNumber, int item) {
     return port->overflow() ? 1 : 0;
 }
 
-int serialPeek(SerialPort* port) { return port ? port->peek() : SERIAL_BAD_PORT; }
+int serialPeek(SerialPort* port) {
+    return port ? port->peek() : SERIAL_BAD_PORT;
+}
 
-int serialWakeFd(SerialPort* port) { return port ? port->wakeFd() : -1; }
+int serialWakeFd(SerialPort* port) {
+    return port ? port->wakeFd() : -1;
+}
 
 void serialWakeAcknowledge(SerialPort* port) {
     if (port)

@@ -14,8 +14,8 @@ using metersim::MeterSimulator;
 
 std::string send(MeterSimulator& sim, const std::string& bytes, std::int64_t nowMs = 0) {
     std::string out;
-    for (const Chunk& c : sim.receive(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                      bytes.size(), nowMs))
+    for (const Chunk& c :
+         sim.receive(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), nowMs))
         out.append(c.bytes.begin(), c.bytes.end());
     return out;
 }

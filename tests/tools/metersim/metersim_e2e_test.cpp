@@ -162,7 +162,7 @@ TEST_F(MetersimE2E, SecondPseudoTerminalForCom2) {
 
 TEST_F(MetersimE2E, TermEndsItCleanlyAndRemovesTheLink) {
     start({});
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(lstat(sim_->link().c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(sim_->stop(), 0);

@@ -66,7 +66,7 @@ protected:
     ScriptedMeter meter;
 };
 
-TEST(LinkTimeouts, FormulasTruncateLikeTheTable) {
+TEST(LinkTimeouts, FormulasTruncateToWholeMilliseconds) {
     struct Row {
         std::int32_t baud, text30, text100, bin176, bin986, bin7215;
     };
@@ -112,8 +112,11 @@ TEST_F(LinkTest, AcknowledgeOutcomes) {
         {"rejected", {{"1\r"}}, LINK_NAK, "", -1},
         // Only the first character counts; the rest of that line comes ahead of the reply.
         {"0 and more", {{"0ABC\rM475\r"}}, 0, "ABC", -1},
-        {"parity during a 0 acknowledge", {{"0\rM475\r", 5, serial::LINE_PARITY}},
-         LINK_PARITY_ERROR, "", -1},
+        {"parity during a 0 acknowledge",
+         {{"0\rM475\r", 5, serial::LINE_PARITY}},
+         LINK_PARITY_ERROR,
+         "",
+         -1},
         {"break outranks a rejection", {{"1\r", 5, serial::LINE_BREAK}}, LINK_BREAK, "", -1},
     };
     for (const Case& c : cases) {
@@ -253,7 +256,9 @@ TEST_F(LinkTest, IdentifyTriesTwiceThenCloses) {
     };
     const Case cases[] = {
         {"second try succeeds", {{"1\r"}, {"0\rM475,V1,9\r"}}, 0, true},
-        {"both fail: second code", {{"1\r"}, {"0\r", 5, serial::LINE_FRAMING}}, LINK_FRAMING_ERROR,
+        {"both fail: second code",
+         {{"1\r"}, {"0\r", 5, serial::LINE_FRAMING}},
+         LINK_FRAMING_ERROR,
          false},
         {"no answer", {}, LINK_NAK, false},
     };

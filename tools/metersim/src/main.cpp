@@ -109,7 +109,7 @@ bool openLine(Line& l) {
 bool makeLink(Line& l) {
     if (l.linkPath.empty())
         return true;
-    struct stat st{};
+    struct stat st {};
     if (lstat(l.linkPath.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode)) {
             std::fprintf(stderr, "metersim: %s exists and is not a symbolic link\n",
@@ -127,23 +127,22 @@ bool makeLink(Line& l) {
 }
 
 void usage() {
-    std::puts(
-        "usage: metersim [options]\n"
-        "  --link PATH        symbolic link to the COM1 pseudo-terminal\n"
-        "  --com2-link PATH   open a second pseudo-terminal for COM2 and link it\n"
-        "  --com2             open a second pseudo-terminal without a link\n"
-        "  --baud N           the meter's baud rate (1200..19200, default 9600)\n"
-        "  --identity TEXT    the \"ID\" reply: model,version,serial\n"
-        "  --setup N FILE     setup N (0..7) from a 176-byte block or a .47c file\n"
-        "  --picture FILE     the \"QP 2\" stream from a .47s file (its last 7215 bytes)\n"
-        "  --scale F          the threshold scale in the \"QW 0\" reply (default 1.0)\n"
-        "  --trend MS         send a reading line every MS milliseconds\n"
-        "  --full-speed       do not pace output to the baud rate\n"
-        "  --silent           answer nothing\n"
-        "  --nak              acknowledge with \"1\"\n"
-        "  --cut N            cut every reply short after N bytes\n"
-        "  --stall MS         pause MS milliseconds in the middle of every reply\n"
-        "  --stray TEXT       send TEXT before every acknowledge");
+    std::puts("usage: metersim [options]\n"
+              "  --link PATH        symbolic link to the COM1 pseudo-terminal\n"
+              "  --com2-link PATH   open a second pseudo-terminal for COM2 and link it\n"
+              "  --com2             open a second pseudo-terminal without a link\n"
+              "  --baud N           the meter's baud rate (1200..19200, default 9600)\n"
+              "  --identity TEXT    the \"ID\" reply: model,version,serial\n"
+              "  --setup N FILE     setup N (0..7) from a 176-byte block or a .47c file\n"
+              "  --picture FILE     the \"QP 2\" stream from a .47s file (its last 7215 bytes)\n"
+              "  --scale F          the threshold scale in the \"QW 0\" reply (default 1.0)\n"
+              "  --trend MS         send a reading line every MS milliseconds\n"
+              "  --full-speed       do not pace output to the baud rate\n"
+              "  --silent           answer nothing\n"
+              "  --nak              acknowledge with \"1\"\n"
+              "  --cut N            cut every reply short after N bytes\n"
+              "  --stall MS         pause MS milliseconds in the middle of every reply\n"
+              "  --stray TEXT       send TEXT before every acknowledge");
 }
 
 } // namespace
@@ -223,7 +222,7 @@ int main(int argc, char** argv) {
 
     if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return 1;
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, nullptr);
@@ -294,7 +293,8 @@ int main(int argc, char** argv) {
                         wakeAt = std::min(wakeAt, l.nextByteMs);
                         break;
                     }
-                    due = std::min(due, static_cast<std::size_t>((now - l.nextByteMs) / byteMs) + 1);
+                    due =
+                        std::min(due, static_cast<std::size_t>((now - l.nextByteMs) / byteMs) + 1);
                 }
                 ssize_t w = write(l.master, c.bytes.data(), due);
                 if (w < 0) {

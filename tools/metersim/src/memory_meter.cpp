@@ -48,9 +48,8 @@ void MemoryMeter::hostWrote(const std::uint8_t* data, std::size_t n, std::int64_
 }
 
 std::int64_t MemoryMeter::nextEventMs() {
-    return sim_.config().trendIntervalMs > 0 && answering() && !sim_.config().silent
-               ? nextTrendMs_
-               : INT64_MAX;
+    return sim_.config().trendIntervalMs > 0 && answering() && !sim_.config().silent ? nextTrendMs_
+                                                                                     : INT64_MAX;
 }
 
 void MemoryMeter::runUntil(std::int64_t nowMs, std::vector<serial::Arrival>& out) {

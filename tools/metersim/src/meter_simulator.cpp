@@ -15,7 +15,9 @@ void putWord(SetupBlock& b, std::size_t at, std::uint16_t v) {
     b[at + 1] = static_cast<std::uint8_t>(v & 0xFF);
 }
 
-std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> bytesOf(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 } // namespace
 
@@ -46,7 +48,8 @@ std::vector<std::uint8_t> Config::testPicture() {
     std::vector<std::uint8_t> bits(200 * 30, 0);
     auto dot = [&](int x, int y) {
         if (x >= 0 && x < 240 && y >= 0 && y < 200)
-            bits[static_cast<std::size_t>(y * 30 + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            bits[static_cast<std::size_t>(y * 30 + x / 8)] |=
+                static_cast<std::uint8_t>(0x80 >> (x % 8));
     };
     for (int x = 0; x < 240; ++x) {
         dot(x, 0);

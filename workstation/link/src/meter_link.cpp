@@ -11,7 +11,9 @@ namespace {
 
 constexpr int kCR = 0x0D;
 
-bool linkOpen() { return meterLink.serialPort != nullptr; }
+bool linkOpen() {
+    return meterLink.serialPort != nullptr;
+}
 
 // Reads the acknowledge line into ackBuffer; the line status outranks its content.
 std::int16_t readAcknowledge(std::int32_t timeoutMs) {
@@ -106,7 +108,8 @@ std::int16_t sendCommand(const char* command, std::int16_t mode, void* reply, st
         return LINK_NOT_OPEN;
     if (flushLink() == 0)
         return LINK_NOT_READY;
-    if (serialWriteStringTimed(meterLink.serialPort, command, kCR, LINK_COMMAND_WRITE_TIMEOUT_MS) < 0)
+    if (serialWriteStringTimed(meterLink.serialPort, command, kCR, LINK_COMMAND_WRITE_TIMEOUT_MS) <
+        0)
         return LINK_WRITE_FAILED;
     std::int16_t ack = readAcknowledge(LINK_ACK_TIMEOUT_MS);
     if (ack != LINK_OK)
@@ -163,7 +166,8 @@ std::int16_t readTextReply(char* buffer, std::int16_t size, std::int16_t termina
 std::int16_t readBinaryReply(void* buffer, std::int16_t count) {
     if (!linkOpen())
         return LINK_NOT_OPEN;
-    serialReadBlockTimed(meterLink.serialPort, buffer, count, binaryTimeoutMs(count, meterLink.baud));
+    serialReadBlockTimed(meterLink.serialPort, buffer, count,
+                         binaryTimeoutMs(count, meterLink.baud));
     std::int16_t status = checkLineStatus();
     if (status != 0)
         return status;

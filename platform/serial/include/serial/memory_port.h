@@ -44,9 +44,7 @@ public:
                            std::vector<Arrival>& out) = 0;
     // When the peer next sends by itself (INT64_MAX: never), and what it sends up to nowMs.
     virtual std::int64_t nextEventMs() { return INT64_MAX; }
-    virtual void runUntil(std::int64_t nowMs, std::vector<Arrival>& out) {
-        (void)nowMs, (void)out;
-    }
+    virtual void runUntil(std::int64_t nowMs, std::vector<Arrival>& out) { (void)nowMs, (void)out; }
 };
 
 class MemoryPort final : public SerialPort {
@@ -75,8 +73,7 @@ public:
     // While stalled the transmit queue does not drain (writes wait for room).
     void stallTransmit(bool on);
 
-    void noteCall(const char* op, std::int32_t timeoutMs, const void* data,
-                  std::size_t n) override;
+    void noteCall(const char* op, std::int32_t timeoutMs, const void* data, std::size_t n) override;
     int closeDevice() override { return failClose_ ? SERIAL_IO_ERROR : 0; }
 
 protected:
@@ -106,8 +103,8 @@ class MemoryPortFactory {
 public:
     explicit MemoryPortFactory(MemoryPeer* peer = nullptr) : peer_(peer) {}
     PortFactory factory();
-    MemoryPort* last() const { return last_; }             // valid until that port closes
-    int opens() const { return opens_; }                    // successful opens so far
+    MemoryPort* last() const { return last_; } // valid until that port closes
+    int opens() const { return opens_; }       // successful opens so far
     std::vector<SerialSettings> attempts() const { return attempts_; } // every open asked for
     // Make opens of this port number fail.
     void failOpen(int portNumber, bool on) { failOpen_[portNumber & 1] = on; }

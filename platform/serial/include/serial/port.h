@@ -47,8 +47,7 @@ public:
     void wakeAcknowledge();
 
     // Hooks for the test double: a record of each call, and injected failures.
-    virtual void noteCall(const char* op, std::int32_t timeoutMs, const void* data,
-                          std::size_t n) {
+    virtual void noteCall(const char* op, std::int32_t timeoutMs, const void* data, std::size_t n) {
         (void)op, (void)timeoutMs, (void)data, (void)n;
     }
     // 0 when the device may be closed.

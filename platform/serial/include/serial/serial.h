@@ -12,14 +12,14 @@
 class SerialPort; // the port object of one open port
 
 constexpr int SERIAL_OK = 0;
-constexpr int SERIAL_BAD_PORT = -1;      // null port object or port number out of range
-constexpr int SERIAL_BAD_ARGUMENT = -2;  // unsupported baud, parity, sizes or item
-constexpr int SERIAL_OPEN_FAILED = -3;   // device missing, not a terminal, or not set up
-constexpr int SERIAL_BUSY = -4;          // device or port number already in use
-constexpr int SERIAL_BUFFER_FULL = -5;   // no room in the transmit queue
-constexpr int SERIAL_LINE_FULL = -6;     // line read stopped at size - 1 characters
-constexpr int SERIAL_IO_ERROR = -7;      // the device reported an error or hung up
-constexpr int SERIAL_TIMEOUT = -8;       // the time-out passed
+constexpr int SERIAL_BAD_PORT = -1;     // null port object or port number out of range
+constexpr int SERIAL_BAD_ARGUMENT = -2; // unsupported baud, parity, sizes or item
+constexpr int SERIAL_OPEN_FAILED = -3;  // device missing, not a terminal, or not set up
+constexpr int SERIAL_BUSY = -4;         // device or port number already in use
+constexpr int SERIAL_BUFFER_FULL = -5;  // no room in the transmit queue
+constexpr int SERIAL_LINE_FULL = -6;    // line read stopped at size - 1 characters
+constexpr int SERIAL_IO_ERROR = -7;     // the device reported an error or hung up
+constexpr int SERIAL_TIMEOUT = -8;      // the time-out passed
 
 constexpr int SERIAL_TERM_NONE = -1; // serialWriteString: no terminator
 constexpr int SERIAL_TERM_CRLF = -2; // serialReadLineTimed: the pair CR LF ends the line

@@ -17,18 +17,18 @@ constexpr std::size_t kScaleOffset = 854;
 using SetupBlock = std::array<std::uint8_t, kSetupSize>;
 
 struct Config {
-    std::string identity = "QM475,V2.10,5601234"; // three fields separated by ","
-    std::int32_t baud = 9600;                      // the only rate the meter answers at
-    int parity = 0;                                // 0 none, 1 odd, 2 even (in-memory use)
-    float scale = 1.0f;                            // "QW 0" bytes 854..857, big-endian
+    std::string identity = "QM475,V2.10,5601234";       // three fields separated by ","
+    std::int32_t baud = 9600;                           // the only rate the meter answers at
+    int parity = 0;                                     // 0 none, 1 odd, 2 even (in-memory use)
+    float scale = 1.0f;                                 // "QW 0" bytes 854..857, big-endian
     std::array<SetupBlock, 8> setups = defaultSetups(); // 0 present, 1..7 memories
     std::vector<std::uint8_t> picture = testPicture();  // "QP 2" reply, 7215 bytes
     std::int32_t trendIntervalMs = 0;                   // 0: no trend readings
 
     // Faults.
-    bool silent = false;     // answer nothing
-    bool nak = false;        // acknowledge with "1"
-    int cutAfter = -1;       // replies stop after this many bytes (-1: whole)
+    bool silent = false;      // answer nothing
+    bool nak = false;         // acknowledge with "1"
+    int cutAfter = -1;        // replies stop after this many bytes (-1: whole)
     std::int32_t stallMs = 0; // pause this long in the middle of each reply
     std::string stray;        // bytes sent before every acknowledge
 

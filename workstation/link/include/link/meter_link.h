@@ -9,17 +9,17 @@
 #include "serial/serial.h"
 
 constexpr std::int16_t LINK_OK = 0;
-constexpr std::int16_t LINK_NOT_OPEN = -100;       // no link open; opening or closing failed
-constexpr std::int16_t LINK_BREAK = -98;           // the port reports a break
-constexpr std::int16_t LINK_RX_OVERFLOW = -97;     // the receive buffer overflowed
-constexpr std::int16_t LINK_FRAMING_ERROR = -96;   // the port reports a framing error
-constexpr std::int16_t LINK_PARITY_ERROR = -95;    // the port reports a parity error
-constexpr std::int16_t LINK_OVERRUN = -94;         // the port reports an overrun
-constexpr std::int16_t LINK_SHORT_TRANSFER = -93;  // fewer bytes moved than asked
-constexpr std::int16_t LINK_WRITE_FAILED = -92;    // writing command, CR or block failed
-constexpr std::int16_t LINK_NOT_READY = -90;       // clearing output or draining input failed
-constexpr std::int16_t LINK_NAK = -89;             // acknowledge missing or not "0"
-constexpr std::int16_t LINK_FAILED = -88;          // bad reply mode; waiting-data query failed
+constexpr std::int16_t LINK_NOT_OPEN = -100;      // no link open; opening or closing failed
+constexpr std::int16_t LINK_BREAK = -98;          // the port reports a break
+constexpr std::int16_t LINK_RX_OVERFLOW = -97;    // the receive buffer overflowed
+constexpr std::int16_t LINK_FRAMING_ERROR = -96;  // the port reports a framing error
+constexpr std::int16_t LINK_PARITY_ERROR = -95;   // the port reports a parity error
+constexpr std::int16_t LINK_OVERRUN = -94;        // the port reports an overrun
+constexpr std::int16_t LINK_SHORT_TRANSFER = -93; // fewer bytes moved than asked
+constexpr std::int16_t LINK_WRITE_FAILED = -92;   // writing command, CR or block failed
+constexpr std::int16_t LINK_NOT_READY = -90;      // clearing output or draining input failed
+constexpr std::int16_t LINK_NAK = -89;            // acknowledge missing or not "0"
+constexpr std::int16_t LINK_FAILED = -88;         // bad reply mode; waiting-data query failed
 
 // Reply modes of sendCommand.
 constexpr std::int16_t LINK_MODE_TEXT = 0;
