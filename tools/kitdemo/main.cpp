@@ -15,6 +15,7 @@ struct Options {
     bool text = false;
     int mode = 4;
     std::string png;
+    std::string data;
 };
 
 const char* const buttonLabels[] = {"&One", "T&wo", "Thr&ee"};
@@ -154,7 +155,7 @@ private:
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: kitdemo [--text] [--mode 3|4] [--png out.png]\n");
+    std::fprintf(stderr, "usage: kitdemo [--text] [--mode 3|4] [--png out.png] [data-file]\n");
     return 2;
 }
 
@@ -169,6 +170,8 @@ int main(int argc, char** argv) {
             o.mode = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--png") && i + 1 < argc)
             o.png = argv[++i];
+        else if (argv[i][0] != '-' && o.data.empty())
+            o.data = argv[i];
         else
             return usage();
     }

@@ -97,6 +97,64 @@ bool decodeKeyCode(std::uint32_t code, std::uint16_t mods, std::string_view keyN
 
 } // namespace
 
+bool decodeEscapeSequence(std::string_view seq, InputEvent& out) {
+    if (seq.size() < 2 || (seq[0] != '[' && seq[0] != 'O'))
+        return false;
+    const char final = seq.back();
+    int params[2] = {0, 1};
+    int count = 0;
+    bool digits = false;
+    for (char c : seq.substr(1, seq.size() - 2)) {
+        if (c >= '0' && c <= '9') {
+            if (count >= 2)
+                return false;
+            params[count] = (digits ? params[count] * 10 : 0) + (c - '0');
+            digits = true;
+        } else if (c == ';') {
+            count += digits ? 1 : 0;
+            digits = false;
+            if (count >= 2)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    if (digits)
+        ++count;
+    // The modifier parameter is 1 + Shift (1), Alt (2), Ctrl (4).
+    int bits = (count == 2 ? params[1] : 1) - 1;
+    if (bits < 0 || bits > 7)
+        return false;
+    std::uint16_t mods = 0;
+    if (bits & 1)
+        mods |= MOD_SHIFT;
+    if (bits & 2)
+        mods |= MOD_ALT;
+    if (bits & 4)
+        mods |= MOD_CTRL;
+    if (final == 'Z' && seq[0] == '[')
+        return named(out, Key::tab, MOD_SHIFT);
+    static constexpr std::pair<char, Key> letters[] = {
+        {'A', Key::up},   {'B', Key::down}, {'C', Key::right}, {'D', Key::left}, {'H', Key::home},
+        {'F', Key::end},  {'P', Key::f1},   {'Q', Key::f2},    {'R', Key::f3},   {'S', Key::f4},
+    };
+    for (const auto& [letter, key] : letters)
+        if (final == letter && (count == 0 || params[0] == 1))
+            return named(out, key, mods);
+    if (final != '~' || seq[0] != '[' || count == 0)
+        return false;
+    static constexpr std::pair<int, Key> numbers[] = {
+        {1, Key::home},  {2, Key::insert}, {3, Key::del},  {4, Key::end},  {5, Key::pageUp},
+        {6, Key::pageDown}, {7, Key::home}, {8, Key::end}, {11, Key::f1},  {12, Key::f2},
+        {13, Key::f3},   {14, Key::f4},    {15, Key::f5},  {17, Key::f6},  {18, Key::f7},
+        {19, Key::f8},   {20, Key::f9},    {21, Key::f10}, {23, Key::f11}, {24, Key::f12},
+    };
+    for (const auto& [number, key] : numbers)
+        if (params[0] == number)
+            return named(out, key, mods);
+    return false;
+}
+
 bool decodeCursesKey(bool isKeyCode, std::uint32_t code, bool alt, std::string_view keyName,
                      InputEvent& out) {
     std::uint16_t mods = alt ? MOD_ALT : 0;

@@ -15,4 +15,9 @@ namespace kit::term {
 bool decodeCursesKey(bool isKeyCode, std::uint32_t code, bool alt, std::string_view keyName,
                      InputEvent& out);
 
+// An xterm-style key sequence the terminal description does not list, as
+// read after its ESC: "[1;5D" (Ctrl+Left), "[15;3~" (Alt+F5), "OQ" (F2),
+// "[Z" (Shift+Tab). False for anything else.
+bool decodeEscapeSequence(std::string_view afterEsc, InputEvent& out);
+
 } // namespace kit::term

@@ -17,6 +17,7 @@
 #include <deque>
 #include <langinfo.h>
 #include <poll.h>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -470,6 +471,10 @@ private:
             // now came with the ESC and makes it Alt+key.
             wint_t next = 0;
             int status = wget_wch(stdscr, &next);
+            if (status == OK && (next == '[' || next == 'O')) {
+                readSequence(static_cast<char>(next));
+                return;
+            }
             if (status != ERR) {
                 decode(status == KEY_CODE_YES, next, true);
                 return;
@@ -480,6 +485,28 @@ private:
         if (term::decodeCursesKey(isKeyCode, static_cast<std::uint32_t>(ch), alt,
                                   name ? name : "", e))
             queue_.push_back(e);
+    }
+
+    // ESC [ or ESC O that ncurses did not know as a key: an xterm-style
+    // modified key, or Alt with [ or O when nothing follows.
+    void readSequence(char introducer) {
+        std::string seq(1, introducer);
+        for (;;) {
+            wint_t c = 0;
+            int status = wget_wch(stdscr, &c);
+            if (status != OK || c > 0x7E || c < 0x20)
+                break;
+            seq.push_back(static_cast<char>(c));
+            if (c >= 0x40) // the final byte
+                break;
+        }
+        InputEvent e;
+        if (seq.size() == 1) {
+            if (term::decodeCursesKey(false, static_cast<std::uint8_t>(introducer), true, "", e))
+                queue_.push_back(e);
+        } else if (term::decodeEscapeSequence(seq, e)) {
+            queue_.push_back(e);
+        } // anything else is dropped rather than typed as characters
     }
 
     void readMouse() {

@@ -1,0 +1,246 @@
+// The SDL back-end on SDL's offscreen driver: sizes, fonts, drawing and
+// clipping read back from the screen, and the wake-up of waitInput.
+#include "kit/display_backend.h"
+#include "kit/graphics_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint32_t rgbOf[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+kit::Palette solid(std::uint8_t foreground, std::uint8_t background) {
+    kit::Palette p;
+    p.colorForeground = foreground;
+    p.colorBackground = background;
+    return p;
+}
+
+class GraphicsScreen : public ::testing::Test {
+protected:
+    void open(int mode = 4) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        screen = kit::makeGraphicsBackend(mode);
+        ASSERT_TRUE(screen->installed());
+        screen->fillRect({0, 0, screen->width() - 1, screen->height() - 1},
+                         solid(kit::WHITE, kit::BLUE));
+    }
+
+    void capture() {
+        int w = 0, h = 0;
+        ASSERT_TRUE(kit::captureGraphicsScreen(rgb, w, h));
+        ASSERT_EQ(w, screen->width());
+        ASSERT_EQ(h, screen->height());
+    }
+
+    // The colour index at (x, y) of the last capture, -1 for a foreign colour.
+    int at(int x, int y) const {
+        std::uint32_t p = rgb.at(static_cast<std::size_t>(y) * screen->width() + x);
+        for (int i = 0; i < 16; ++i)
+            if (rgbOf[i] == p)
+                return i;
+        return -1;
+    }
+
+    // How many pixels of region r have colour c.
+    int count(const kit::Region& r, int c) const {
+        int n = 0;
+        for (int y = r.top; y <= r.bottom; ++y)
+            for (int x = r.left; x <= r.right; ++x)
+                n += at(x, y) == c;
+        return n;
+    }
+
+    std::unique_ptr<kit::DisplayBackend> screen;
+    std::vector<std::uint32_t> rgb;
+};
+
+struct ModeCase {
+    int mode;
+    int height;
+    int cellHeight;
+};
+
+class GraphicsModes : public GraphicsScreen, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(GraphicsModes, LogicalSizeCellsAndFontsThatFit) {
+    open(GetParam().mode);
+    EXPECT_FALSE(screen->isText());
+    EXPECT_EQ(screen->width(), 640);
+    EXPECT_EQ(screen->height(), GetParam().height);
+    EXPECT_EQ(screen->cellWidth(), 8);
+    EXPECT_EQ(screen->cellHeight(), GetParam().cellHeight);
+    // Font 0 keeps to the character cell; 1 and 5 are smaller; 3 fits the cell.
+    int h0 = screen->textHeight("W", 0);
+    EXPECT_LE(h0, GetParam().cellHeight);
+    EXPECT_GE(h0, GetParam().cellHeight - 3);
+    EXPECT_EQ(screen->textWidth("MMiW", 0), 4 * 8);
+    EXPECT_LT(screen->textHeight("W", 1), h0);
+    EXPECT_LT(screen->textHeight("W", 5), h0);
+    EXPECT_LE(screen->textHeight("W", 3), GetParam().cellHeight);
+    EXPECT_LT(screen->textWidth("iiii", 3), screen->textWidth("WWWW", 3)); // proportional
+    capture();
+    EXPECT_EQ(at(639, GetParam().height - 1), kit::BLUE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GraphicsModes,
+                         ::testing::Values(ModeCase{4, 480, 16}, ModeCase{3, 350, 14}),
+                         [](const auto& info) { return std::to_string(info.param.height); });
+
+TEST_F(GraphicsScreen, DrawingIsClippedToTheNestedDrawRegions) {
+    open();
+    screen->beginDraw({10, 10, 59, 59});
+    screen->beginDraw({30, 30, 100, 100}); // the inner region stays inside the outer one
+    screen->fillRect({0, 0, 200, 200}, solid(kit::BLACK, kit::RED));
+    screen->endDraw();
+    screen->line(10, 20, 59, 20, kit::WHITE);
+    screen->line(0, 0, 100, 100, kit::YELLOW); // runs out of the region
+    screen->border({12, 40, 25, 50}, kit::BLACK);
+    screen->endDraw();
+    capture();
+    EXPECT_EQ(count({30, 30, 59, 59}, kit::RED) + count({30, 30, 59, 59}, kit::YELLOW), 30 * 30);
+    EXPECT_EQ(at(29, 31), kit::BLUE);
+    EXPECT_EQ(at(60, 31), kit::BLUE);
+    EXPECT_EQ(count({10, 20, 59, 20}, kit::WHITE) + count({10, 20, 59, 20}, kit::YELLOW), 50);
+    EXPECT_EQ(at(9, 20), kit::BLUE);
+    EXPECT_EQ(at(15, 15), kit::YELLOW);
+    EXPECT_EQ(at(9, 9), kit::BLUE);
+    EXPECT_EQ(at(60, 60), kit::BLUE);
+    // The outline: every edge pixel black, the inside untouched.
+    EXPECT_EQ(count({12, 40, 25, 40}, kit::BLACK), 14);
+    EXPECT_EQ(count({12, 40, 12, 50}, kit::BLACK), 11);
+    EXPECT_EQ(count({25, 40, 25, 50}, kit::BLACK), 11);
+    EXPECT_EQ(count({13, 41, 24, 49}, kit::BLACK), 0);
+}
+
+TEST_F(GraphicsScreen, TextIsPlacedInItsRegionInCrispColours) {
+    open();
+    const kit::Region left{100, 100, 299, 131}, centre{100, 200, 299, 231};
+    kit::TextStyle centred;
+    centred.align = kit::HAlign::center;
+    screen->beginDraw({0, 0, 639, 479});
+    screen->text(left, "HHHH", solid(kit::BLACK, kit::LIGHTGRAY), true, {});
+    screen->text(centre, "HHHH", solid(kit::WHITE, kit::BLUE), false, centred);
+    screen->text({100, 300, 107, 315}, "WWWWWWWW", solid(kit::YELLOW, kit::BLUE), false, {});
+    screen->endDraw();
+    capture();
+    // Filled text: only the two palette colours inside the region.
+    EXPECT_EQ(count(left, kit::BLACK) + count(left, kit::LIGHTGRAY), left.width() * left.height());
+    EXPECT_GT(count({100, 100, 131, 131}, kit::BLACK), 20);
+    EXPECT_EQ(count({140, 100, 299, 131}, kit::BLACK), 0);
+    // Vertically centred: the rows above and below the middle cell are empty.
+    EXPECT_EQ(count({100, 100, 299, 107}, kit::BLACK), 0);
+    EXPECT_EQ(count({100, 124, 299, 131}, kit::BLACK), 0);
+    // Unfilled and centred: the 32 pixels of text sit around x = 200.
+    EXPECT_EQ(count({100, 200, 299, 231}, kit::BLUE) + count({100, 200, 299, 231}, kit::WHITE),
+              200 * 32);
+    EXPECT_EQ(count({100, 200, 179, 231}, kit::WHITE), 0);
+    EXPECT_EQ(count({220, 200, 299, 231}, kit::WHITE), 0);
+    EXPECT_GT(count({184, 200, 215, 231}, kit::WHITE), 20);
+    // Clipped to its region.
+    EXPECT_GT(count({100, 300, 107, 315}, kit::YELLOW), 0);
+    EXPECT_EQ(count({108, 290, 200, 320}, kit::YELLOW), 0);
+}
+
+TEST_F(GraphicsScreen, HotKeysAndUnavailableItemsAndCharsets) {
+    open();
+    kit::TextStyle hot;
+    hot.hotKeys = true;
+    kit::TextStyle grey = hot;
+    grey.unavailable = true;
+    const auto face = solid(kit::BLACK, kit::LIGHTGRAY);
+    screen->beginDraw({0, 0, 639, 479});
+    screen->text({0, 0, 63, 15}, "&File", face, true, hot);
+    screen->text({0, 20, 63, 35}, "F&&x", face, true, hot);
+    screen->text({0, 40, 63, 55}, "&Save", face, true, grey);
+    kit::TextStyle cp437;
+    cp437.charset = kit::Charset::cp437;
+    screen->text({0, 60, 7, 75}, "\xEA", face, true, cp437);
+    screen->text({8, 60, 15, 75}, "\xEA", face, true, {});
+    screen->endDraw();
+    capture();
+    // "&&" is one "&": three cells of text, the fourth empty.
+    EXPECT_GT(count({16, 20, 23, 35}, kit::BLACK), 0);
+    EXPECT_EQ(count({24, 20, 63, 35}, kit::BLACK), 0);
+    // The hot key is underlined: a run of pixels in a row below the
+    // baseline under "F" and nowhere under the rest.
+    int underlineRow = -1;
+    for (int y = 8; y < 16 && underlineRow < 0; ++y)
+        if (count({0, y, 6, y}, kit::BLACK) >= 6)
+            underlineRow = y;
+    ASSERT_GE(underlineRow, 0);
+    EXPECT_LT(count({8, underlineRow, 39, underlineRow}, kit::BLACK), 6);
+    // An item that cannot be chosen: dark grey with a white relief, no black.
+    EXPECT_EQ(count({0, 40, 63, 55}, kit::BLACK), 0);
+    EXPECT_GT(count({0, 40, 63, 55}, kit::DARKGRAY), 10);
+    EXPECT_GT(count({0, 40, 63, 55}, kit::WHITE), 10);
+    // 0xEA is omega in code page 437 and e-circumflex in ISO 8859-1.
+    int differ = 0;
+    for (int y = 60; y <= 75; ++y)
+        for (int x = 0; x < 8; ++x)
+            differ += (at(x, y) == kit::BLACK) != (at(x + 8, y) == kit::BLACK);
+    EXPECT_GT(differ, 5);
+}
+
+TEST_F(GraphicsScreen, BitmapKeepsToItsClip) {
+    open();
+    std::vector<std::uint8_t> pixels(16);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint8_t>(i);
+    screen->beginDraw({0, 0, 639, 479});
+    screen->bitmap(100, 100, 4, 4, pixels, {100, 100, 102, 103});
+    screen->endDraw();
+    capture();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(at(100 + x, 100 + y), y * 4 + x);
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(at(103, 100 + y), kit::BLUE);
+}
+
+TEST_F(GraphicsScreen, WaitReturnsForAWakeDescriptor) {
+    open();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    // Already readable: no wait at all.
+    ASSERT_EQ(write(fds[1], "x", 1), 1);
+    screen->waitInput(-1, std::span<const int>(fds, 1));
+    char c;
+    ASSERT_EQ(read(fds[0], &c, 1), 1);
+    // Readable later, from another thread: the unbounded wait ends.
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        [[maybe_unused]] auto n = write(fds[1], "y", 1);
+    });
+    screen->waitInput(-1, std::span<const int>(fds, 1));
+    writer.join();
+    ASSERT_EQ(read(fds[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y');
+    kit::InputEvent e;
+    EXPECT_FALSE(screen->pollInput(e));
+    close(fds[0]);
+    close(fds[1]);
+}
+
+TEST(GraphicsInstall, InvisibleDriversCountOnlyWhenAskedFor) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    EXPECT_TRUE(kit::makeGraphicsBackend(4)->installed());
+    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "a graphical session is present";
+    unsetenv("SDL_VIDEODRIVER");
+    auto none = kit::makeGraphicsBackend(4);
+    EXPECT_FALSE(none->installed());
+    EXPECT_EQ(none->height(), 480);
+    std::vector<std::uint32_t> rgb;
+    int w = 0, h = 0;
+    EXPECT_FALSE(kit::captureGraphicsScreen(rgb, w, h));
+}
+
+} // namespace

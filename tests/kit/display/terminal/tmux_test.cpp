@@ -1,0 +1,243 @@
+// kitdemo --text in a real terminal: tmux runs it, the test types keys and
+// reads the screen back with capture-pane.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string run(const std::string& command, int* status = nullptr) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    int rc = pclose(p);
+    if (status)
+        *status = rc;
+    return out;
+}
+
+// A tmux server of the test's own (its own socket), one window.
+class Tmux {
+public:
+    static bool available() {
+        int rc = -1;
+        run("tmux -V >/dev/null 2>&1", &rc);
+        return rc == 0;
+    }
+
+    explicit Tmux(const std::string& name)
+        : socket_("kitdemo-" + name + "-" + std::to_string(getpid())) {}
+    ~Tmux() { tmux("kill-server 2>/dev/null"); }
+
+    bool start(const std::string& command, const std::string& term, int columns, int lines) {
+        int rc = -1;
+        tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
+                 std::to_string(lines) + " \"env LC_ALL=C.UTF-8 TERM=" + term + " " + command +
+                 "\"",
+             &rc);
+        return rc == 0;
+    }
+
+    void keys(const std::string& keys) { tmux("send-keys " + keys); }
+    void resize(int columns, int lines) {
+        tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(lines));
+    }
+    std::string screen() { return tmux("capture-pane -p"); }
+    std::string screenWithColours() { return tmux("capture-pane -p -e"); }
+    bool running() {
+        int rc = -1;
+        tmux("has-session 2>/dev/null", &rc);
+        return rc == 0;
+    }
+
+    // Polls the screen until done(screen) holds; the bound only guards
+    // against a hung demo.
+    bool waitFor(const std::function<bool(const std::string&)>& done) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until) {
+            last = screen();
+            if (done(last))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    bool waitForText(const std::string& text) {
+        return waitFor([&](const std::string& s) { return s.find(text) != std::string::npos; });
+    }
+    bool waitForExit() {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until) {
+            if (!running())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    std::string last;
+
+private:
+    std::string tmux(const std::string& args, int* status = nullptr) {
+        return run("LC_ALL=C.UTF-8 tmux -L " + socket_ + " " + args, status);
+    }
+    std::string socket_;
+};
+
+// A captured screen with colours (capture-pane -e): each line's characters
+// with the ANSI background colour they are drawn on (-1: the default).
+struct Cells {
+    std::vector<std::string> text;          // UTF-8, one string per line
+    std::vector<std::vector<int>> background; // per byte of text
+
+    int backgroundOf(const std::string& word) const {
+        for (std::size_t l = 0; l < text.size(); ++l)
+            if (std::size_t at = text[l].find(word); at != std::string::npos)
+                return background[l][at];
+        return -2;
+    }
+};
+
+Cells parseScreen(const std::string& raw) {
+    Cells cells;
+    cells.text.emplace_back();
+    cells.background.emplace_back();
+    int bg = -1;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\n') {
+            cells.text.emplace_back();
+            cells.background.emplace_back();
+            bg = -1;
+        } else if (raw[i] == '\x1b' && i + 1 < raw.size() && raw[i + 1] == '[') {
+            std::size_t end = raw.find('m', i);
+            if (end == std::string::npos)
+                break;
+            std::string params = raw.substr(i + 2, end - i - 2);
+            std::size_t p = 0;
+            while (p <= params.size()) {
+                std::size_t semi = params.find(';', p);
+                std::string n = params.substr(p, semi == std::string::npos ? std::string::npos
+                                                                           : semi - p);
+                int v = n.empty() ? 0 : std::stoi(n);
+                if (v == 0 || v == 49)
+                    bg = -1;
+                else if (v >= 40 && v <= 47)
+                    bg = v - 40;
+                else if (v >= 100 && v <= 107)
+                    bg = v - 100 + 8;
+                else if (v == 38 || v == 48) // extended colour: skip its arguments
+                    break;
+                if (semi == std::string::npos)
+                    break;
+                p = semi + 1;
+            }
+            i = end;
+        } else {
+            cells.text.back().push_back(raw[i]);
+            cells.background.back().push_back(bg);
+        }
+    }
+    return cells;
+}
+
+// The terminal type decides between the 16-colour and the 8-colour looks.
+class DemoInTmux : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        if (!Tmux::available())
+            GTEST_SKIP() << "tmux is not installed";
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (!isalnum(static_cast<unsigned char>(c)))
+                c = '-';
+        tmux = std::make_unique<Tmux>(name);
+        ASSERT_TRUE(tmux->start("'" KITDEMO_PATH "' --text '" KITDEMO_DATA "'", GetParam(), 80, 25));
+    }
+
+    std::unique_ptr<Tmux> tmux;
+};
+
+TEST_P(DemoInTmux, KeysReachTheDemoAsBiosCodes) {
+    ASSERT_TRUE(tmux->waitForText("ready")) << tmux->last;
+    EXPECT_NE(tmux->last.find("Kit demo \xC2\xB5"), std::string::npos) << tmux->last;
+    EXPECT_NE(tmux->last.find("\xE2\x94\x8C\xE2\x94\x80"), std::string::npos) << tmux->last; // ┌─
+    struct Step {
+        const char* keys;
+        const char* shows;
+    } steps[] = {
+        {"Tab", "key 0x0F09 mods 0x0"},    {"Right", "key 0x4D00 mods 0x0"},
+        {"BTab", "key 0x0F00 mods 0x3"},   {"Left", "key 0x4B00 mods 0x0"},
+        {"Up", "key 0x4800 mods 0x0"},     {"Down", "key 0x5000 mods 0x0"},
+        {"Home", "key 0x4700 mods 0x0"},   {"End", "key 0x4F00 mods 0x0"},
+        {"PPage", "key 0x4900 mods 0x0"},  {"NPage", "key 0x5100 mods 0x0"},
+        {"F1", "key 0x3B00 mods 0x0"},     {"F10", "key 0x4400 mods 0x0"},
+        {"Enter", "key 0x1C0D mods 0x0"},  {"a", "key 0x1E61 mods 0x0"},
+        {"M-h", "key 0x2300 mods 0x8"},    {"C-a", "key 0x1E01 mods 0x4"},
+    };
+    for (const Step& s : steps) {
+        tmux->keys(s.keys);
+        EXPECT_TRUE(tmux->waitForText(s.shows)) << s.keys << "\n" << tmux->last;
+    }
+}
+
+TEST_P(DemoInTmux, MenuOpensOnAltLetterAndClosesOnEsc) {
+    ASSERT_TRUE(tmux->waitForText("ready")) << tmux->last;
+    EXPECT_EQ(tmux->last.find("Open"), std::string::npos);
+    tmux->keys("M-f");
+    ASSERT_TRUE(tmux->waitForText("Open")) << tmux->last;
+    EXPECT_NE(tmux->last.find("key 0x2100 mods 0x8"), std::string::npos) << tmux->last;
+    tmux->keys("Escape");
+    ASSERT_TRUE(tmux->waitForText("key 0x011B")) << tmux->last;
+    EXPECT_EQ(tmux->last.find("Open"), std::string::npos) << tmux->last;
+    EXPECT_TRUE(tmux->running());
+    tmux->keys("Escape");
+    EXPECT_TRUE(tmux->waitForExit());
+}
+
+TEST_P(DemoInTmux, TabMovesTheCurrentButton) {
+    ASSERT_TRUE(tmux->waitForText("ready")) << tmux->last;
+    // The current button is drawn on cyan.
+    auto currentLabel = [&] {
+        Cells cells = parseScreen(tmux->screenWithColours());
+        for (const char* label : {"One", "Two", "Three"})
+            if (cells.backgroundOf(label) == 6)
+                return std::string(label);
+        return std::string();
+    };
+    EXPECT_EQ(currentLabel(), "One");
+    tmux->keys("Tab");
+    ASSERT_TRUE(tmux->waitForText("key 0x0F09"));
+    EXPECT_EQ(currentLabel(), "Two");
+    tmux->keys("BTab");
+    ASSERT_TRUE(tmux->waitForText("key 0x0F00"));
+    tmux->keys("BTab");
+    ASSERT_TRUE(tmux->waitFor([&](const std::string&) { return currentLabel() == "Three"; }));
+}
+
+TEST_P(DemoInTmux, ResizeAndAltF4) {
+    ASSERT_TRUE(tmux->waitForText("ready")) << tmux->last;
+    tmux->resize(100, 30);
+    ASSERT_TRUE(tmux->waitForText("resized 100x30")) << tmux->last;
+    tmux->keys("M-F4");
+    EXPECT_TRUE(tmux->waitForExit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, DemoInTmux, ::testing::Values("tmux-256color", "screen"),
+                         [](const auto& info) {
+                             return std::string(info.param).find("256") != std::string::npos
+                                        ? std::string("colours16")
+                                        : std::string("colours8");
+                         });
+
+} // namespace
