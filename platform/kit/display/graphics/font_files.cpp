@@ -16,13 +16,18 @@ bool readable(const std::string& path) { return !path.empty() && access(path.c_s
 // (fontconfig answers every request with some font).
 std::string fontconfigFile(const char* family) {
     std::string result;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
-    if (!pattern)
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config)
         return result;
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+    if (!pattern) {
+        FcConfigDestroy(config);
+        return result;
+    }
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult status = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &status);
+    FcPattern* match = FcFontMatch(config, pattern, &status);
     if (match) {
         FcChar8* file = nullptr;
         FcChar8* name = nullptr;
@@ -33,6 +38,7 @@ std::string fontconfigFile(const char* family) {
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
     return result;
 }
 

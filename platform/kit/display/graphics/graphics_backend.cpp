@@ -423,11 +423,14 @@ private:
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
             scale = std::max(1, std::min(usable.w / screenWidth, (usable.h - 64) / height_));
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        if (invisible)
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    screenWidth * scale, height_ * scale, SDL_WINDOW_RESIZABLE);
         if (!window_)
             return false;
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        // Nothing is shown on an invisible driver: no GPU context to set up.
+        renderer_ = SDL_CreateRenderer(window_, -1, invisible ? SDL_RENDERER_SOFTWARE : 0);
         if (!renderer_)
             renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_)
