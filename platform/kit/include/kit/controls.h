@@ -130,8 +130,12 @@ public:
     int handleEvent(const KitEvent& event) override;
     int draw(const KitEvent& event, int ccode) override;
     class UIW_SCROLL_BAR* scrollBar() const;
+    Region areaFor(const UI_WINDOW_OBJECT* child) const override;
 protected:
     void layoutFields(Region area) override;
+private:
+    std::vector<std::pair<const UI_WINDOW_OBJECT*, Region>> slots_;
+    void moveRow(int direction, bool toEnd);
 };
 
 // Scroll bar (SBF_VERTICAL or SBF_HORIZONTAL), a support object of a list.
@@ -168,13 +172,15 @@ public:
     void computeRegion(const Region& clientArea) override;
     bool isOpen() const { return open_; }
     int dropRows = 5; // rows of the drop-down list
+    Region dropRegion() const; // where the open list is drawn
 protected:
     void layoutFields(Region area) override;
 private:
+    void open();
     void close();
+    int choose(UI_WINDOW_OBJECT* item, const KitEvent& event);
     bool open_ = false;
     int highlight_ = 0;
-    int dropHeight_ = 0; // list region height in display units
 };
 
 // An image with an optional caption; not selectable.
@@ -252,6 +258,9 @@ public:
     std::string text;
     char hotKey() const;
     Region popUpRegion() const; // where its open list is drawn
+    bool open = false;          // set by the menu bar
+protected:
+    void layoutFields(Region area) override;
 };
 
 // The menu bar (a support object): its fields are UIW_PULL_DOWN_ITEMs.
@@ -269,6 +278,7 @@ public:
     bool isOpen() const { return openIndex_ >= 0; }
     void openMenu(int index);   // -1 closes
     bool openByHotKey(char letter);
+    UIW_PULL_DOWN_ITEM* openItem() const;
     UIW_POP_UP_ITEM* highlighted() const;
 protected:
     void layoutFields(Region area) override;
@@ -276,6 +286,7 @@ private:
     int openIndex_ = -1;
     int highlight_ = -1;
     void moveHighlight(int direction);
+    int choose(UIW_POP_UP_ITEM* item, const KitEvent& event);
 };
 
 } // namespace kit

@@ -16,6 +16,7 @@
 #include "kit/window_object.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kit {
@@ -59,20 +60,28 @@ public:
     // Client area: the screen region less border, title and menu bar (and
     // the edge bars laid out so far).
     Region clientRegion() const { return client_; }
+    // The area a child's region is computed in (its slot in a list, the
+    // free client area for a non-field object, else the fields' area).
+    virtual Region areaFor(const UI_WINDOW_OBJECT* child) const;
     UIW_TITLE* title() const;
     UIW_PULL_DOWN_MENU* menuBar() const;
     const std::string& loadError() const { return loadError_; }
+    // Places the support objects, the non-field objects and the fields again
+    // (EV_CREATE does this after computing the window's own region).
+    void layoutChildren();
 
 protected:
     // Moves the current field: +1 next, -1 previous (wrapping). Returns false when none can take it.
     bool moveCurrent(int direction);
     // Draws the frame (border, title, menu bar) and the children.
     void drawChildren(const KitEvent& event, int ccode);
-    void layoutChildren();
     // Places fields in `area` (stacked lists override it).
     virtual void layoutFields(Region area);
     void loadChildren(StorageObject* object, UI_STORAGE* file);
 
+    Region fieldArea_;   // the client area the fields are placed in
+    std::vector<std::pair<const UI_WINDOW_OBJECT*, Region>> nonFieldAreas_;
+    bool laidOut_ = false;
     std::vector<UI_WINDOW_OBJECT*> support_;
     std::vector<UI_WINDOW_OBJECT*> fields_;
     UI_WINDOW_OBJECT* current_ = nullptr;
@@ -80,6 +89,7 @@ protected:
     std::string loadError_;
 
 private:
+    friend class UI_STORAGE;
     void loadByName(const char* name);
     UI_WINDOW_OBJECT* lastClick_ = nullptr;
     std::int64_t lastClickMs_ = 0;

@@ -66,8 +66,7 @@ public:
     void redrawAbove(int screenId, const Region& region);
 
 private:
-    void close(UIW_WINDOW* window);
-    void drawWindow(UIW_WINDOW* window, const Region* clip);
+    int closeWindow(UIW_WINDOW* window);
     Display* display_;
     EventManager* eventManager_;
     std::vector<UIW_WINDOW*> windows_;

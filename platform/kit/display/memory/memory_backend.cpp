@@ -1,0 +1,365 @@
+#include "kit/memory_display.h"
+
+#include "pc/clock.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <png.h>
+#include <poll.h>
+
+namespace kit {
+
+namespace {
+// The 16 colours as RGB, for PNG files.
+const std::uint8_t kRgb[16][3] = {
+    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
+    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
+    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+};
+
+std::string shownText(std::string_view t, bool hotKeys) {
+    std::string out;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (hotKeys && t[i] == '&' && i + 1 < t.size())
+            ++i;
+        out += t[i];
+    }
+    return out;
+}
+
+int charWidth(int font) { return font == 5 ? 7 : 8; }
+} // namespace
+
+std::unique_ptr<MemoryBackend> MemoryBackend::text(int columns, int lines) {
+    return std::unique_ptr<MemoryBackend>(new MemoryBackend(true, columns, lines, 1));
+}
+
+std::unique_ptr<MemoryBackend> MemoryBackend::graphics(int mode) {
+    bool ega = mode == 3;
+    return std::unique_ptr<MemoryBackend>(new MemoryBackend(false, 640, ega ? 350 : 480, ega ? 14 : 16));
+}
+
+MemoryBackend::MemoryBackend(bool text, int width, int height, int cellH)
+    : text_(text), width_(width), height_(height), cellH_(cellH),
+      pixels_(static_cast<std::size_t>(width * height), text ? ' ' : 0),
+      attrs_(text ? static_cast<std::size_t>(width * height) : 0, 0x07) {}
+
+bool MemoryBackend::inClip(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return false;
+    for (const Region& c : clips_)
+        if (!c.contains(x, y))
+            return false;
+    return true;
+}
+
+void MemoryBackend::put(int x, int y, std::uint8_t v) {
+    if (inClip(x, y))
+        pixels_[static_cast<std::size_t>(y * width_ + x)] = v;
+}
+
+void MemoryBackend::beginDraw(const Region& clip) { clips_.push_back(clip); }
+
+void MemoryBackend::endDraw() {
+    if (!clips_.empty())
+        clips_.pop_back();
+    if (clips_.empty())
+        ++presents;
+}
+
+void MemoryBackend::fillRect(const Region& r, const Palette& p) {
+    for (int y = r.top; y <= r.bottom; ++y)
+        for (int x = r.left; x <= r.right; ++x) {
+            if (!inClip(x, y))
+                continue;
+            std::size_t i = static_cast<std::size_t>(y * width_ + x);
+            if (text_) {
+                pixels_[i] = p.fillCharacter;
+                attrs_[i] = p.colorAttrib;
+            } else {
+                pixels_[i] = p.colorBackground;
+            }
+        }
+}
+
+void MemoryBackend::line(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+    int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+    int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1, err = dx + dy;
+    for (;;) {
+        if (text_) {
+            if (inClip(x1, y1)) {
+                std::size_t i = static_cast<std::size_t>(y1 * width_ + x1);
+                pixels_[i] = y1 == y2 ? '-' : '|';
+                attrs_[i] = static_cast<std::uint8_t>((attrs_[i] & 0xF0) | colour);
+            }
+        } else {
+            put(x1, y1, colour);
+        }
+        if (x1 == x2 && y1 == y2)
+            break;
+        int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x1 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y1 += sy;
+        }
+    }
+}
+
+void MemoryBackend::border(const Region& r, std::uint8_t colour) {
+    if (!text_) {
+        line(r.left, r.top, r.right, r.top, colour);
+        line(r.right, r.top, r.right, r.bottom, colour);
+        line(r.right, r.bottom, r.left, r.bottom, colour);
+        line(r.left, r.bottom, r.left, r.top, colour);
+        return;
+    }
+    auto set = [&](int x, int y, char c) {
+        if (inClip(x, y))
+            pixels_[static_cast<std::size_t>(y * width_ + x)] = static_cast<std::uint8_t>(c);
+    };
+    for (int x = r.left; x <= r.right; ++x) {
+        set(x, r.top, '-');
+        set(x, r.bottom, '-');
+    }
+    for (int y = r.top; y <= r.bottom; ++y) {
+        set(r.left, y, '|');
+        set(r.right, y, '|');
+    }
+    set(r.left, r.top, '+');
+    set(r.right, r.top, '+');
+    set(r.left, r.bottom, '+');
+    set(r.right, r.bottom, '+');
+}
+
+void MemoryBackend::text(const Region& r, std::string_view t, const Palette& p, bool fill,
+                         const TextStyle& style) {
+    log_.push_back({r, std::string(t), p, style});
+    if (fill)
+        fillRect(r, p);
+    std::string s = shownText(t, style.hotKeys);
+    int cw = text_ ? 1 : charWidth(style.font);
+    int ch = text_ ? 1 : textHeight(s, style.font);
+    int w = static_cast<int>(s.size()) * cw;
+    int x = r.left;
+    if (style.align == HAlign::center)
+        x = r.left + (r.width() - w) / 2;
+    else if (style.align == HAlign::right)
+        x = r.right - w + 1;
+    int y = r.top + (r.height() - ch) / 2;
+    std::uint8_t fg = style.unavailable ? static_cast<std::uint8_t>(DARKGRAY) : p.colorForeground;
+    for (std::size_t k = 0; k < s.size(); ++k, x += cw) {
+        if (text_) {
+            if (!inClip(x, y) || x > r.right)
+                continue;
+            std::size_t i = static_cast<std::size_t>(y * width_ + x);
+            pixels_[i] = static_cast<std::uint8_t>(s[k]);
+            std::uint8_t attr = fill ? p.colorAttrib : static_cast<std::uint8_t>((attrs_[i] & 0xF0) |
+                                                                                   (p.colorAttrib & 0x0F));
+            if (style.unavailable)
+                attr = static_cast<std::uint8_t>((attr & 0xF0) | DARKGRAY);
+            attrs_[i] = attr;
+        } else if (s[k] != ' ') {
+            // A glyph is a solid block: enough to see where text stands.
+            for (int gy = y + 2; gy < y + ch - 2; ++gy)
+                for (int gx = x + 1; gx < x + cw - 1 && gx <= r.right; ++gx)
+                    put(gx, gy, fg);
+        }
+    }
+}
+
+void MemoryBackend::bitmap(int x, int y, int w, int h, std::span<const std::uint8_t> px,
+                           const Region& clip) {
+    clips_.push_back(clip);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            std::uint8_t v = px[static_cast<std::size_t>(j * w + i)];
+            if (v == 255)
+                continue;
+            if (text_) {
+                if (inClip(x + i, y + j))
+                    attrs_[static_cast<std::size_t>((y + j) * width_ + x + i)] =
+                        static_cast<std::uint8_t>(v << 4);
+            } else {
+                put(x + i, y + j, v);
+            }
+        }
+    clips_.pop_back();
+}
+
+int MemoryBackend::textWidth(std::string_view t, int font) const {
+    return static_cast<int>(shownText(t, false).size()) * (text_ ? 1 : charWidth(font));
+}
+
+int MemoryBackend::textHeight(std::string_view, int font) const {
+    if (text_)
+        return 1;
+    switch (font) {
+    case 1:
+        return 12;
+    case 5:
+        return 10;
+    default:
+        return cellH_;
+    }
+}
+
+void MemoryBackend::setCursor(int x, int y, bool visible) {
+    cursorX = x;
+    cursorY = y;
+    cursorVisible = visible;
+}
+
+bool MemoryBackend::pollInput(InputEvent& out) {
+    if (input_.empty())
+        return false;
+    out = input_.front();
+    input_.pop_front();
+    if (out.kind == InputEvent::Kind::resize) {
+        width_ = out.x;
+        height_ = out.y;
+        pixels_.assign(static_cast<std::size_t>(width_ * height_), text_ ? ' ' : 0);
+        if (text_)
+            attrs_.assign(static_cast<std::size_t>(width_ * height_), 0x07);
+    }
+    return true;
+}
+
+void MemoryBackend::waitInput(int timeoutMs, std::span<const int> wakeFds) {
+    ++waits;
+    lastWaitMs = timeoutMs;
+    if (!input_.empty())
+        return;
+    pc::Clock& clock = pc::runtimeClock();
+    if (clock.isVirtual()) {
+        if (timeoutMs > 0)
+            clock.sleepUntil(clock.nowMs() + timeoutMs);
+        return;
+    }
+    if (timeoutMs > 0 && !wakeFds.empty()) {
+        std::vector<pollfd> fds;
+        for (int fd : wakeFds)
+            fds.push_back({fd, POLLIN, 0});
+        ::poll(fds.data(), fds.size(), timeoutMs);
+    }
+}
+
+std::string MemoryBackend::textLine(int line) const {
+    if (!text_ || line < 0 || line >= height_)
+        return {};
+    auto b = pixels_.begin() + line * width_;
+    return std::string(b, b + width_);
+}
+
+std::string MemoryBackend::screenText() const {
+    std::string s;
+    for (int y = 0; y < height_; ++y) {
+        if (y)
+            s += '\n';
+        s += textLine(y);
+    }
+    return s;
+}
+
+std::uint8_t MemoryBackend::attribute(int x, int y) const {
+    if (!text_ || x < 0 || y < 0 || x >= width_ || y >= height_)
+        return 0;
+    return attrs_[static_cast<std::size_t>(y * width_ + x)];
+}
+
+std::uint8_t MemoryBackend::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return 0;
+    std::size_t i = static_cast<std::size_t>(y * width_ + x);
+    return text_ ? static_cast<std::uint8_t>(attrs_[i] >> 4) : pixels_[i];
+}
+
+bool MemoryBackend::contains(std::string_view s) const {
+    if (text_ && screenText().find(s) != std::string::npos)
+        return true;
+    return findText(s) != nullptr;
+}
+
+const MemoryBackend::TextDraw* MemoryBackend::findText(std::string_view s) const {
+    for (auto it = log_.rbegin(); it != log_.rend(); ++it)
+        if (shownText(it->text, it->style.hotKeys).find(s) != std::string::npos ||
+            it->text.find(s) != std::string::npos)
+            return &*it;
+    return nullptr;
+}
+
+void MemoryBackend::pushKey(std::uint16_t rawCode, std::uint16_t modifiers) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::key;
+    e.rawCode = rawCode;
+    e.modifiers = modifiers;
+    input_.push_back(e);
+}
+
+void MemoryBackend::pushPointer(int x, int y, std::uint8_t buttons) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::pointer;
+    e.x = x;
+    e.y = y;
+    e.buttons = buttons;
+    input_.push_back(e);
+}
+
+void MemoryBackend::pushResize(int w, int h) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::resize;
+    e.x = w;
+    e.y = h;
+    input_.push_back(e);
+}
+
+void MemoryBackend::pushQuit() {
+    InputEvent e;
+    e.kind = InputEvent::Kind::quit;
+    input_.push_back(e);
+}
+
+bool MemoryBackend::savePng(const std::string& path) const {
+    const int cw = text_ ? 8 : 1, ch = text_ ? 16 : 1;
+    const int W = width_ * cw, H = height_ * ch;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(W), static_cast<png_uint_32>(H), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<std::size_t>(W * 3));
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            std::uint8_t c;
+            if (text_) {
+                std::size_t i = static_cast<std::size_t>((y / ch) * width_ + x / cw);
+                bool glyph = pixels_[i] != ' ' && (x % cw) > 0 && (x % cw) < 7 && (y % ch) > 3 &&
+                             (y % ch) < 13;
+                c = glyph ? (attrs_[i] & 0x0F) : (attrs_[i] >> 4);
+            } else {
+                c = pixels_[static_cast<std::size_t>(y * width_ + x)] & 0x0F;
+            }
+            std::copy(kRgb[c], kRgb[c] + 3, &row[static_cast<std::size_t>(x * 3)]);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
+} // namespace kit

@@ -1,0 +1,753 @@
+#include "internal.h"
+#include "kit/controls.h"
+#include "kit/event_manager.h"
+#include "kit/window_manager.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kit {
+
+using detail::DrawScope;
+using detail::textMode;
+
+namespace {
+// Copies a request's text into a buffer, cut to maxLength (0: no limit).
+void setFrom(std::string& buffer, const void* data, int maxLength) {
+    buffer = data ? static_cast<const char*>(data) : "";
+    if (maxLength > 0 && static_cast<int>(buffer.size()) > maxLength)
+        buffer.resize(static_cast<std::size_t>(maxLength));
+}
+
+void* getText(std::string& buffer, void* data) {
+    char* p = buffer.data();
+    if (data) {
+        *static_cast<char**>(data) = p;
+        return data;
+    }
+    return p;
+}
+
+Region inset(const Region& r, int dx, int dy) {
+    return {r.left + dx, r.top + dy, r.right - dx, r.bottom - dy};
+}
+
+HAlign alignOf(unsigned wo) {
+    if (wo & WOF_JUSTIFY_CENTER)
+        return HAlign::center;
+    if (wo & WOF_JUSTIFY_RIGHT)
+        return HAlign::right;
+    return HAlign::left;
+}
+
+// A one-cell control's default height.
+constexpr int kOneLine = 1;
+} // namespace
+
+// ---- UIW_BUTTON ----------------------------------------------------------------
+
+UIW_BUTTON::UIW_BUTTON(int left, int top, int width, const char* t, unsigned bt, unsigned wo,
+                       UserFunction fn, int v, const UI_BITMAP* bm)
+    : UI_WINDOW_OBJECT(left, top, width, kOneLine, wo), btFlags(bt), value(v), bitmap(bm),
+      text(t ? t : "") {
+    classID = ID_BUTTON;
+    userFunction = fn;
+}
+
+UIW_BUTTON::UIW_BUTTON(const char* name, UI_STORAGE* file, StorageObject* o)
+    : UI_WINDOW_OBJECT(name, file, o) {
+    classID = ID_BUTTON;
+    if (o)
+        UIW_BUTTON::load(o);
+}
+
+int UIW_BUTTON::load(StorageObject* o) {
+    text = o->text("text", text.c_str());
+    value = static_cast<int>(o->number("code", o->number("value", value)));
+    btFlags |= static_cast<unsigned>(o->number("btFlags", 0));
+    if (o->flag("radio"))
+        btFlags |= BTF_RADIO_BUTTON;
+    if (o->flag("check"))
+        btFlags |= BTF_CHECK_BOX;
+    if (o->flag("doubleClick"))
+        btFlags |= BTF_DOUBLE_CLICK;
+    if (o->flag("flat"))
+        btFlags |= BTF_NO_3D;
+    if (o->flag("selected"))
+        woStatus |= WOS_SELECTED;
+    if (o->has("bitmap") && defaultStorage()) {
+        std::string name = o->text("bitmap");
+        bitmap = detail::bitmapFor(o, name);
+    }
+    return 0;
+}
+
+char UIW_BUTTON::hotKey() const { return detail::hotKeyOf(text); }
+
+void* UIW_BUTTON::handleRequest(int request, void* data, int objectNumber) {
+    switch (request) {
+    case REQ_GET_TEXT:
+        return getText(text, data);
+    case REQ_SET_TEXT:
+        setFrom(text, data, 0);
+        redisplay();
+        return data;
+    default:
+        return UI_WINDOW_OBJECT::handleRequest(request, data, objectNumber);
+    }
+}
+
+int UIW_BUTTON::select(const KitEvent& event) {
+    if (!isSelectable() && !(woFlags & WOF_VIEW_ONLY))
+        return S_UNKNOWN;
+    if (btFlags & BTF_RADIO_BUTTON) {
+        if (auto* w = dynamic_cast<UIW_WINDOW*>(parent))
+            for (auto* f : w->fields())
+                if (f != this && (f->woStatus & WOS_SELECTED))
+                    if (auto* b = dynamic_cast<UIW_BUTTON*>(f); b && (b->btFlags & BTF_RADIO_BUTTON)) {
+                        b->woStatus &= ~WOS_SELECTED;
+                        b->redisplay();
+                    }
+        woStatus |= WOS_SELECTED;
+    } else if (btFlags & BTF_CHECK_BOX) {
+        woStatus ^= WOS_SELECTED;
+    }
+    redisplay();
+    int r = callUser(event, EV_SELECT);
+    if (value != 0)
+        detail::queue(value);
+    return r;
+}
+
+int UIW_BUTTON::handleEvent(const KitEvent& event) {
+    int code = logicalEvent(event);
+    switch (code) {
+    case EV_SELECT:
+        return select(event);
+    case EV_POINTER_UP:
+        if (screen.contains(event.position.column, event.position.line))
+            return select(event);
+        return code;
+    case EV_POINTER_DOWN:
+        return code;
+    case EV_DOUBLE_CLICK:
+        if (btFlags & BTF_DOUBLE_CLICK)
+            return callUser(event, EV_DOUBLE_CLICK);
+        return code;
+    default:
+        return UI_WINDOW_OBJECT::handleEvent(event);
+    }
+}
+
+int UIW_BUTTON::draw(const KitEvent&, int ccode) {
+    woStatus &= ~WOS_REDISPLAY;
+    if (!isOnScreen() || !display() || screen.empty())
+        return ccode;
+    DrawScope scope(this, screen);
+    int state = paletteState();
+    const Palette& p = mapPalette(classID, state);
+    std::string label = text;
+    if (btFlags & BTF_RADIO_BUTTON)
+        label = std::string(isSelected() ? "(*) " : "( ) ") + text;
+    else if (btFlags & BTF_CHECK_BOX)
+        label = std::string(isSelected() ? "[X] " : "[ ] ") + text;
+    Region r = screen;
+    if (textMode()) {
+        display()->rectangle(r, p);
+        bool plain = (btFlags & (BTF_RADIO_BUTTON | BTF_CHECK_BOX | BTF_NO_3D)) != 0;
+        if (!plain && r.width() > 2) {
+            Palette q = p;
+            display()->text({r.left, r.top, r.left, r.top}, "[", q, false, {});
+            display()->text({r.right, r.top, r.right, r.top}, "]", q, false, {});
+            r = inset(r, 1, 0);
+        }
+        drawText(r, label, &p, false, ccode,
+                 plain ? HAlign::left : HAlign::center);
+        return ccode;
+    }
+    display()->rectangle(r, p);
+    if (!(btFlags & (BTF_NO_3D | BTF_RADIO_BUTTON | BTF_CHECK_BOX))) {
+        display()->line(r.left, r.bottom, r.left, r.top, WHITE);
+        display()->line(r.left, r.top, r.right, r.top, WHITE);
+        display()->line(r.right, r.top, r.right, r.bottom, DARKGRAY);
+        display()->line(r.right, r.bottom, r.left, r.bottom, DARKGRAY);
+        r = inset(r, 2, 1);
+    }
+    if (bitmap && bitmap->width > 0) {
+        int y = r.top + (r.height() - bitmap->height) / 2;
+        display()->bitmap(r.left + 2, y, bitmap->width, bitmap->height, bitmap->pixels, nullptr,
+                          &screen);
+        r.left += bitmap->width + 6;
+    }
+    bool plain = (btFlags & (BTF_RADIO_BUTTON | BTF_CHECK_BOX | BTF_NO_3D)) != 0;
+    drawText(r, label, &p, false, ccode, plain ? HAlign::left : HAlign::center);
+    return ccode;
+}
+
+// ---- UIW_PROMPT ----------------------------------------------------------------
+
+UIW_PROMPT::UIW_PROMPT(int left, int top, int width, const char* t, unsigned wo)
+    : UI_WINDOW_OBJECT(left, top, width, kOneLine, wo | WOF_VIEW_ONLY), text(t ? t : "") {
+    classID = ID_PROMPT;
+}
+
+UIW_PROMPT::UIW_PROMPT(const char* name, UI_STORAGE* file, StorageObject* o)
+    : UI_WINDOW_OBJECT(name, file, o) {
+    classID = ID_PROMPT;
+    woFlags |= WOF_VIEW_ONLY;
+    if (o)
+        UIW_PROMPT::load(o);
+}
+
+int UIW_PROMPT::load(StorageObject* o) {
+    text = o->text("text", text.c_str());
+    return 0;
+}
+
+void* UIW_PROMPT::handleRequest(int request, void* data, int objectNumber) {
+    switch (request) {
+    case REQ_GET_TEXT:
+        return getText(text, data);
+    case REQ_SET_TEXT:
+        setFrom(text, data, 0);
+        redisplay();
+        return data;
+    default:
+        return UI_WINDOW_OBJECT::handleRequest(request, data, objectNumber);
+    }
+}
+
+int UIW_PROMPT::draw(const KitEvent&, int ccode) {
+    woStatus &= ~WOS_REDISPLAY;
+    if (!isOnScreen() || !display() || screen.empty())
+        return ccode;
+    DrawScope scope(this, screen);
+    const Palette& p = mapPalette(ID_WINDOW, PS_NORMAL);
+    drawText(screen, text, &p, true, ccode, alignOf(woFlags));
+    return ccode;
+}
+
+// ---- UIW_STRING ----------------------------------------------------------------
+
+UIW_STRING::UIW_STRING(int left, int top, int width, const char* t, int maxLen, unsigned wo,
+                       UserFunction fn)
+    : UI_WINDOW_OBJECT(left, top, width, kOneLine, wo), text(t ? t : ""), maxLength(maxLen) {
+    classID = ID_STRING;
+    userFunction = fn;
+    if (maxLength > 0 && static_cast<int>(text.size()) > maxLength)
+        text.resize(static_cast<std::size_t>(maxLength));
+    cursor = static_cast<int>(text.size());
+}
+
+UIW_STRING::UIW_STRING(const char* name, UI_STORAGE* file, StorageObject* o)
+    : UI_WINDOW_OBJECT(name, file, o) {
+    classID = ID_STRING;
+    if (o)
+        UIW_STRING::load(o);
+}
+
+int UIW_STRING::load(StorageObject* o) {
+    maxLength = static_cast<int>(o->number("maxLength", maxLength));
+    setFrom(text, o->text("text").c_str(), maxLength);
+    cursor = static_cast<int>(text.size());
+    return 0;
+}
+
+void* UIW_STRING::handleRequest(int request, void* data, int objectNumber) {
+    switch (request) {
+    case REQ_GET_TEXT:
+        return getText(text, data);
+    case REQ_SET_TEXT:
+        setFrom(text, data, maxLength);
+        cursor = static_cast<int>(text.size());
+        scrollLeft = 0;
+        redisplay();
+        return data;
+    default:
+        return UI_WINDOW_OBJECT::handleRequest(request, data, objectNumber);
+    }
+}
+
+int UIW_STRING::handleEvent(const KitEvent& event) {
+    int code = logicalEvent(event);
+    int n = static_cast<int>(text.size());
+    cursor = std::clamp(cursor, 0, n);
+    bool edit = !(woFlags & WOF_VIEW_ONLY);
+    switch (code) {
+    case EV_SELECT:
+        return callUser(event, EV_SELECT);
+    case EV_LEFT:
+        if (cursor == 0)
+            return S_UNKNOWN;
+        --cursor;
+        break;
+    case EV_RIGHT:
+        if (cursor >= n)
+            return S_UNKNOWN;
+        ++cursor;
+        break;
+    case EV_TOP:
+        cursor = 0;
+        break;
+    case EV_BOTTOM:
+        cursor = n;
+        break;
+    case EV_BACKSPACE:
+        if (!edit || cursor == 0)
+            return code;
+        text.erase(static_cast<std::size_t>(--cursor), 1);
+        break;
+    case EV_DELETE:
+        if (!edit || cursor >= n)
+            return code;
+        text.erase(static_cast<std::size_t>(cursor), 1);
+        break;
+    case EV_POINTER_DOWN: {
+        int cw = detail::cellW();
+        cursor = std::clamp(scrollLeft + (event.position.column - screen.left) / cw, 0, n);
+        break;
+    }
+    case DEVICE_KEYBOARD: {
+        int ch = event.rawCode & 0xFF;
+        if (!edit || ch < 0x20 || ch == 0x7F)
+            return S_UNKNOWN;
+        if (maxLength > 0 && n >= maxLength)
+            return code;
+        text.insert(static_cast<std::size_t>(cursor++), 1, static_cast<char>(ch));
+        break;
+    }
+    default:
+        return UI_WINDOW_OBJECT::handleEvent(event);
+    }
+    redisplay();
+    return code;
+}
+
+int UIW_STRING::draw(const KitEvent&, int ccode) {
+    woStatus &= ~WOS_REDISPLAY;
+    if (!isOnScreen() || !display() || screen.empty())
+        return ccode;
+    DrawScope scope(this, screen);
+    int state = paletteState();
+    const Palette& p = mapPalette(ID_STRING, state == PS_CURRENT ? PS_NORMAL : state);
+    int cw = detail::cellW();
+    Region r = textMode() ? screen : inset(screen, 2, 1);
+    int cols = std::max(1, r.width() / cw);
+    cursor = std::clamp(cursor, 0, static_cast<int>(text.size()));
+    if (cursor < scrollLeft)
+        scrollLeft = cursor;
+    if (cursor - scrollLeft >= cols)
+        scrollLeft = cursor - cols + 1;
+    display()->rectangle(screen, p);
+    if (!textMode())
+        display()->border(screen, state == PS_CURRENT ? BLUE : DARKGRAY);
+    std::string shown = text.substr(std::min<std::size_t>(text.size(), scrollLeft));
+    drawText(r, shown, &p, false, ccode);
+    if (state == PS_CURRENT)
+        display()->setCursor(r.left + (cursor - scrollLeft) * cw, r.top, true);
+    return ccode;
+}
+
+// ---- UIW_TEXT ------------------------------------------------------------------
+
+UIW_TEXT::UIW_TEXT(int left, int top, int width, int height, const char* t, int maxLen,
+                   unsigned tx, unsigned wo, UserFunction fn)
+    : UI_WINDOW_OBJECT(left, top, width, height, wo), text(t ? t : ""), maxLength(maxLen),
+      txFlags(tx) {
+    classID = ID_TEXT;
+    userFunction = fn;
+    if (maxLength > 0 && static_cast<int>(text.size()) > maxLength)
+        text.resize(static_cast<std::size_t>(maxLength));
+}
+
+UIW_TEXT::UIW_TEXT(const char* name, UI_STORAGE* file, StorageObject* o)
+    : UI_WINDOW_OBJECT(name, file, o) {
+    classID = ID_TEXT;
+    if (o)
+        UIW_TEXT::load(o);
+}
+
+int UIW_TEXT::load(StorageObject* o) {
+    maxLength = static_cast<int>(o->number("maxLength", maxLength));
+    setFrom(text, o->text("text").c_str(), maxLength);
+    if (o->flag("readOnly"))
+        txFlags |= TXF_READ_ONLY;
+    return 0;
+}
+
+void* UIW_TEXT::handleRequest(int request, void* data, int objectNumber) {
+    switch (request) {
+    case REQ_GET_TEXT:
+        return getText(text, data);
+    case REQ_SET_TEXT:
+        setFrom(text, data, maxLength);
+        topLine = 0;
+        cursor = static_cast<int>(text.size());
+        redisplay();
+        return data;
+    default:
+        return UI_WINDOW_OBJECT::handleRequest(request, data, objectNumber);
+    }
+}
+
+std::vector<std::string> UIW_TEXT::wrappedLines() const {
+    int cw = detail::cellW();
+    int cols = screen.empty() ? 80 : std::max(1, (screen.width() - (textMode() ? 0 : 4)) / cw);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t nl = text.find('\n', start);
+        std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        while (static_cast<int>(para.size()) > cols) {
+            std::size_t cut = para.rfind(' ', static_cast<std::size_t>(cols));
+            if (cut == std::string::npos || cut == 0)
+                cut = static_cast<std::size_t>(cols);
+            lines.push_back(para.substr(0, cut));
+            para = para.substr(cut < para.size() && para[cut] == ' ' ? cut + 1 : cut);
+        }
+        lines.push_back(para);
+        if (nl == std::string::npos)
+            break;
+        start = nl + 1;
+    }
+    return lines;
+}
+
+int UIW_TEXT::handleEvent(const KitEvent& event) {
+    int code = logicalEvent(event);
+    bool edit = !(txFlags & TXF_READ_ONLY) && !(woFlags & WOF_VIEW_ONLY);
+    int rows = std::max(1, screen.height() / std::max(1, detail::cellH()));
+    int total = static_cast<int>(wrappedLines().size());
+    int maxTop = std::max(0, total - rows);
+    switch (code) {
+    case EV_UP:
+        if (topLine == 0)
+            return S_UNKNOWN;
+        --topLine;
+        break;
+    case EV_DOWN:
+        if (topLine >= maxTop)
+            return S_UNKNOWN;
+        ++topLine;
+        break;
+    case EV_PAGE_UP:
+        topLine = std::max(0, topLine - rows);
+        break;
+    case EV_PAGE_DOWN:
+        topLine = std::min(maxTop, topLine + rows);
+        break;
+    case EV_TOP:
+        topLine = 0;
+        break;
+    case EV_BOTTOM:
+        topLine = maxTop;
+        break;
+    case EV_BACKSPACE:
+        if (!edit || text.empty())
+            return code;
+        text.pop_back();
+        break;
+    case DEVICE_KEYBOARD: {
+        int ch = event.rawCode & 0xFF;
+        if (!edit)
+            return S_UNKNOWN;
+        if (ch == 0x0D)
+            ch = '\n';
+        else if (ch < 0x20 || ch == 0x7F)
+            return S_UNKNOWN;
+        if (maxLength > 0 && static_cast<int>(text.size()) >= maxLength)
+            return code;
+        text += static_cast<char>(ch);
+        topLine = std::max(0, static_cast<int>(wrappedLines().size()) - rows);
+        break;
+    }
+    default:
+        return UI_WINDOW_OBJECT::handleEvent(event);
+    }
+    redisplay();
+    return code;
+}
+
+int UIW_TEXT::draw(const KitEvent&, int ccode) {
+    woStatus &= ~WOS_REDISPLAY;
+    if (!isOnScreen() || !display() || screen.empty())
+        return ccode;
+    DrawScope scope(this, screen);
+    bool plain = (woFlags & (WOF_VIEW_ONLY | WOF_NON_SELECTABLE)) != 0;
+    const Palette& p = plain ? mapPalette(ID_WINDOW, PS_NORMAL) : mapPalette(ID_TEXT, PS_NORMAL);
+    display()->rectangle(screen, p);
+    Region area = textMode() ? screen : inset(screen, 2, 1);
+    int lh = detail::cellH();
+    auto lines = wrappedLines();
+    int rows = std::max(1, area.height() / std::max(1, lh));
+    topLine = std::clamp(topLine, 0, std::max(0, static_cast<int>(lines.size()) - 1));
+    for (int i = 0; i < rows && topLine + i < static_cast<int>(lines.size()); ++i) {
+        Region line{area.left, area.top + i * lh, area.right, area.top + (i + 1) * lh - 1};
+        drawText(line, lines[static_cast<std::size_t>(topLine + i)], &p, false, ccode);
+    }
+    return ccode;
+}
+
+// ---- UIW_BIGNUM ----------------------------------------------------------------
+
+UIW_BIGNUM::UIW_BIGNUM(int left, int top, int width, const UI_BIGNUM* v, unsigned wo)
+    : UI_WINDOW_OBJECT(left, top, width, kOneLine, wo) {
+    classID = ID_BIGNUM;
+    setValue(v ? *v : UI_BIGNUM{});
+}
+
+UIW_BIGNUM::UIW_BIGNUM(const char* name, UI_STORAGE* file, StorageObject* o)
+    : UI_WINDOW_OBJECT(name, file, o) {
+    classID = ID_BIGNUM;
+    if (o)
+        UIW_BIGNUM::load(o);
+}
+
+int UIW_BIGNUM::load(StorageObject* o) {
+    setValue(UI_BIGNUM{static_cast<std::int64_t>(o->number("value", 0))});
+    return 0;
+}
+
+void UIW_BIGNUM::setValue(const UI_BIGNUM& v) {
+    value_ = v;
+    text = std::to_string(v.value);
+    redisplay();
+}
+
+void* UIW_BIGNUM::handleRequest(int request, void* data, int objectNumber) {
+    switch (request) {
+    case REQ_GET_TEXT:
+        return getText(text, data);
+    case REQ_SET_TEXT: {
+        std::string t = data ? static_cast<const char*>(data) : "";
+        setValue(UI_BIGNUM{std::strtoll(t.c_str(), nullptr, 10)});
+        return data;
+    }
+    default:
+        return UI_WINDOW_OBJECT::handleRequest(request, data, objectNumber);
+    }
+}
+
+int UIW_BIGNUM::draw(const KitEvent&, int ccode) {
+    woStatus &= ~WOS_REDISPLAY;
+    if (!isOnScreen() || !display() || screen.empty())
+        return ccode;
+    DrawScope scope(this, screen);
+    bool plain = (woFlags & (WOF_VIEW_ONLY | WOF_NON_SELECTABLE)) != 0;
+    const Palette& p = plain ? mapPalette(ID_WINDOW, PS_NORMAL) : mapPalette(ID_BIGNUM, PS_NORMAL);
+    display()->rectangle(screen, p);
+    drawText(textMode() ? screen : inset(screen, 2, 1), text, &p, false, ccode, HAlign::right);
+    return ccode;
+}
+
+// ---- UIW_ICON ------------------------------------------------------------------
+
+UIW_ICON::UIW_ICON(int left, int top, const UI_BITMAP* bm, const char* t, unsigned wo)
+    : UI_WINDOW_OBJECT(left, top, 4, 2, wo | WOF_VIEW_ONLY), bitmap(bm), text(t ? t : "") {
+    classID = ID_ICON;
+}
+
+UIW_ICON::UIW_ICON(const char* name, UI_STORAGE* file, StorageObject* o)
+    : UI_WINDOW_OBJECT(name, file, o) {
+    classID = ID_ICON;
+    woFlags |= WOF_VIEW_ONLY;
+    if (o)
+        UIW_ICON::load(o);
+}
+
+int UIW_ICON::load(StorageObject* o) {
+    text = o->text("text", text.c_str());
+    if (o->has("bitmap"))
+        bitmap = detail::bitmapFor(o, o->text("bitmap"));
+    return 0;
+}
+
+int UIW_ICON::draw(const KitEvent&, int ccode) {
+    woStatus &= ~WOS_REDISPLAY;
+    if (!isOnScreen() || !display() || screen.empty())
+        return ccode;
+    DrawScope scope(this, screen);
+    const Palette& p = mapPalette(ID_WINDOW, PS_NORMAL);
+    display()->rectangle(screen, p);
+    Region r = screen;
+    if (!textMode() && bitmap && bitmap->width > 0) {
+        display()->bitmap(r.left, r.top, bitmap->width, bitmap->height, bitmap->pixels, nullptr,
+                          &screen);
+        r.top += bitmap->height;
+    }
+    if (!text.empty())
+        drawText(r, text, &p, false, ccode, HAlign::center);
+    return ccode;
+}
+
+// ---- UIW_TITLE -----------------------------------------------------------------
+
+UIW_TITLE::UIW_TITLE(const char* t, unsigned wo)
+    : UI_WINDOW_OBJECT(0, 0, 0, kOneLine, wo | WOF_SUPPORT_OBJECT), text(t ? t : "") {
+    classID = ID_TITLE;
+    numberID = NUMID_TITLE;
+    stringID = "NUMID_TITLE";
+    woAdvancedFlags |= WOAF_NON_CURRENT;
+}
+
+UIW_TITLE::UIW_TITLE(const char* name, UI_STORAGE* file, StorageObject* o)
+    : UI_WINDOW_OBJECT(name, file, o) {
+    classID = ID_TITLE;
+    numberID = NUMID_TITLE;
+    stringID = "NUMID_TITLE";
+    woFlags |= WOF_SUPPORT_OBJECT | WOF_JUSTIFY_CENTER;
+    woAdvancedFlags |= WOAF_NON_CURRENT;
+    if (o)
+        UIW_TITLE::load(o);
+}
+
+int UIW_TITLE::load(StorageObject* o) {
+    text = o->text("text", text.c_str());
+    return 0;
+}
+
+void* UIW_TITLE::handleRequest(int request, void* data, int objectNumber) {
+    switch (request) {
+    case REQ_GET_TEXT:
+        return getText(text, data);
+    case REQ_SET_TEXT:
+        setFrom(text, data, 0);
+        redisplay();
+        return data;
+    default:
+        return UI_WINDOW_OBJECT::handleRequest(request, data, objectNumber);
+    }
+}
+
+int UIW_TITLE::draw(const KitEvent&, int ccode) {
+    woStatus &= ~WOS_REDISPLAY;
+    if (!isOnScreen() || !display() || screen.empty())
+        return ccode;
+    DrawScope scope(this, screen);
+    bool front = !windowManager() || topWindow() == windowManager()->front();
+    const Palette& p = mapPalette(ID_TITLE, front ? PS_ACTIVE : PS_INACTIVE);
+    display()->rectangle(screen, p);
+    drawText(screen, text, &p, false, ccode, alignOf(woFlags));
+    return ccode;
+}
+
+// ---- UIW_BORDER ----------------------------------------------------------------
+
+UIW_BORDER::UIW_BORDER() : UI_WINDOW_OBJECT(0, 0, 0, 0, WOF_SUPPORT_OBJECT) {
+    classID = ID_BORDER;
+    woAdvancedFlags |= WOAF_NON_CURRENT;
+}
+
+UIW_BORDER::UIW_BORDER(const char* name, UI_STORAGE* file, StorageObject* o)
+    : UI_WINDOW_OBJECT(name, file, o) {
+    classID = ID_BORDER;
+    woFlags |= WOF_SUPPORT_OBJECT;
+    woAdvancedFlags |= WOAF_NON_CURRENT;
+}
+
+int UIW_BORDER::width() const { return textMode() ? 1 : 3; }
+
+int UIW_BORDER::draw(const KitEvent&, int ccode) {
+    woStatus &= ~WOS_REDISPLAY;
+    if (!isOnScreen() || !display() || screen.empty())
+        return ccode;
+    DrawScope scope(this, screen);
+    if (textMode()) {
+        display()->border(screen, WHITE);
+        return ccode;
+    }
+    display()->border(screen, BLACK);
+    Region in = inset(screen, 1, 1);
+    display()->line(in.left, in.bottom, in.left, in.top, WHITE);
+    display()->line(in.left, in.top, in.right, in.top, WHITE);
+    display()->line(in.right, in.top, in.right, in.bottom, DARKGRAY);
+    display()->line(in.right, in.bottom, in.left, in.bottom, DARKGRAY);
+    display()->border(inset(in, 1, 1), LIGHTGRAY);
+    return ccode;
+}
+
+// ---- UIW_SYSTEM_BUTTON / UIW_MAXIMIZE_BUTTON -------------------------------------
+
+UIW_SYSTEM_BUTTON::UIW_SYSTEM_BUTTON() : UI_WINDOW_OBJECT(0, 0, 0, 0, WOF_SUPPORT_OBJECT) {
+    classID = ID_SYSTEM_BUTTON;
+    woAdvancedFlags |= WOAF_NON_CURRENT;
+}
+
+UIW_SYSTEM_BUTTON::UIW_SYSTEM_BUTTON(const char* name, UI_STORAGE* file, StorageObject* o)
+    : UI_WINDOW_OBJECT(name, file, o) {
+    classID = ID_SYSTEM_BUTTON;
+    woFlags |= WOF_SUPPORT_OBJECT;
+    woAdvancedFlags |= WOAF_NON_CURRENT;
+}
+
+int UIW_SYSTEM_BUTTON::handleEvent(const KitEvent& event) {
+    int code = logicalEvent(event);
+    if (code == EV_POINTER_UP) {
+        detail::queue(EV_CLOSE);
+        return code;
+    }
+    if (code == EV_POINTER_DOWN)
+        return code;
+    return UI_WINDOW_OBJECT::handleEvent(event);
+}
+
+int UIW_SYSTEM_BUTTON::draw(const KitEvent&, int ccode) {
+    woStatus &= ~WOS_REDISPLAY;
+    if (!isOnScreen() || !display() || screen.empty())
+        return ccode;
+    DrawScope scope(this, screen);
+    const Palette& p = mapPalette(ID_WINDOW, PS_NORMAL);
+    display()->rectangle(screen, p);
+    display()->text(screen, textMode() ? "[x]" : "x", p, false, {0, Charset::latin1, HAlign::center});
+    if (!textMode())
+        display()->border(screen, BLACK);
+    return ccode;
+}
+
+UIW_MAXIMIZE_BUTTON::UIW_MAXIMIZE_BUTTON() : UI_WINDOW_OBJECT(0, 0, 0, 0, WOF_SUPPORT_OBJECT) {
+    classID = ID_MAXIMIZE_BUTTON;
+    woAdvancedFlags |= WOAF_NON_CURRENT;
+}
+
+UIW_MAXIMIZE_BUTTON::UIW_MAXIMIZE_BUTTON(const char* name, UI_STORAGE* file, StorageObject* o)
+    : UI_WINDOW_OBJECT(name, file, o) {
+    classID = ID_MAXIMIZE_BUTTON;
+    woFlags |= WOF_SUPPORT_OBJECT;
+    woAdvancedFlags |= WOAF_NON_CURRENT;
+}
+
+int UIW_MAXIMIZE_BUTTON::handleEvent(const KitEvent& event) {
+    int code = logicalEvent(event);
+    if (code == EV_POINTER_UP) {
+        if (auto* w = dynamic_cast<UIW_WINDOW*>(parent)) {
+            w->windowStatus ^= WNS_MAXIMIZED;
+            w->handleEvent(KitEvent(EV_CREATE));
+            if (windowManager())
+                windowManager()->redrawAll();
+        }
+        return code;
+    }
+    if (code == EV_POINTER_DOWN)
+        return code;
+    return UI_WINDOW_OBJECT::handleEvent(event);
+}
+
+int UIW_MAXIMIZE_BUTTON::draw(const KitEvent&, int ccode) {
+    woStatus &= ~WOS_REDISPLAY;
+    if (!isOnScreen() || !display() || screen.empty())
+        return ccode;
+    DrawScope scope(this, screen);
+    const Palette& p = mapPalette(ID_WINDOW, PS_NORMAL);
+    bool maximized = false;
+    if (auto* w = dynamic_cast<UIW_WINDOW*>(parent))
+        maximized = (w->windowStatus & WNS_MAXIMIZED) != 0;
+    display()->rectangle(screen, p);
+    // Maximized: the box offers restore.
+    const char* mark = textMode() ? (maximized ? "[-]" : "[^]") : (maximized ? "-" : "^");
+    display()->text(screen, mark, p, false, {0, Charset::latin1, HAlign::center});
+    if (!textMode())
+        display()->border(screen, BLACK);
+    return ccode;
+}
+
+} // namespace kit

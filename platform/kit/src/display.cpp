@@ -1,0 +1,176 @@
+#include "kit/display.h"
+
+#include "kit/codes.h"
+#include "kit/globals.h"
+
+namespace kit {
+
+namespace {
+// Stands in when a factory gives no back-end: nothing is installed.
+class NoBackend : public DisplayBackend {
+public:
+    explicit NoBackend(bool text) : text_(text) {}
+    bool installed() const override { return false; }
+    bool isText() const override { return text_; }
+    int width() const override { return text_ ? 80 : 640; }
+    int height() const override { return text_ ? 25 : 480; }
+    int cellWidth() const override { return text_ ? 1 : 8; }
+    int cellHeight() const override { return text_ ? 1 : 16; }
+    void beginDraw(const Region&) override {}
+    void endDraw() override {}
+    void fillRect(const Region&, const Palette&) override {}
+    void line(int, int, int, int, std::uint8_t) override {}
+    void border(const Region&, std::uint8_t) override {}
+    void text(const Region&, std::string_view, const Palette&, bool, const TextStyle&) override {}
+    void bitmap(int, int, int, int, std::span<const std::uint8_t>, const Region&) override {}
+    int textWidth(std::string_view t, int) const override {
+        return static_cast<int>(t.size()) * cellWidth();
+    }
+    int textHeight(std::string_view, int) const override { return cellHeight(); }
+    void setPointer(PointerShape) override {}
+    void setCaption(std::string_view) override {}
+    void setCursor(int, int, bool) override {}
+    bool pollInput(InputEvent&) override { return false; }
+    void waitInput(int, std::span<const int>) override {}
+
+private:
+    bool text_;
+};
+
+bool displayIsTextNow() { return kit::display() && kit::display()->displayIsText; }
+
+Palette make(std::uint8_t fg, std::uint8_t bg, std::uint8_t mono = 0x70) {
+    Palette p;
+    p.colorForeground = fg;
+    p.colorBackground = bg;
+    p.colorAttrib = static_cast<std::uint8_t>((bg << 4) | fg);
+    p.monoAttrib = mono;
+    p.bwForeground = fg == WHITE ? WHITE : BLACK;
+    p.bwBackground = bg == BLACK ? BLACK : WHITE;
+    p.grayForeground = p.bwForeground;
+    p.grayBackground = p.bwBackground;
+    return p;
+}
+} // namespace
+
+Display::Display(std::unique_ptr<DisplayBackend> backend) : backend_(std::move(backend)) {
+    cellWidth = backend_->cellWidth() > 0 ? backend_->cellWidth() : 1;
+    cellHeight = backend_->cellHeight() > 0 ? backend_->cellHeight() : 1;
+    refreshSize();
+    displayInstalled = backend_->installed() ? 1 : 0;
+    displayIsText = backend_->isText() ? 1 : 0;
+    coordinateScale = {1, cellWidth, 1, cellHeight};
+    setDisplay(this);
+}
+
+Display::~Display() {
+    if (kit::display() == this)
+        setDisplay(nullptr);
+}
+
+void Display::refreshSize() {
+    displayWidth = backend_->width();
+    displayHeight = backend_->height();
+    int ch = backend_->cellHeight();
+    textLines = displayHeight / (ch > 0 ? ch : 1);
+}
+
+void Display::beginDraw(int screenId, const Region& region) {
+    if (depth_++ == 0) {
+        drawScreen_ = screenId;
+        drawRegion_ = region;
+    }
+    backend_->beginDraw(region);
+}
+
+void Display::endDraw() {
+    backend_->endDraw();
+    if (depth_ > 0 && --depth_ == 0 && afterDraw)
+        afterDraw(drawScreen_, drawRegion_);
+}
+
+void Display::rectangle(const Region& r, const Palette& p, int borderWidth, bool, const Region* clip) {
+    Region a = clip ? r.intersect(*clip) : r;
+    if (a.empty())
+        return;
+    backend_->fillRect(a, p);
+    if (borderWidth > 0)
+        backend_->border(a, p.colorForeground);
+}
+
+void Display::line(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+    backend_->line(x1, y1, x2, y2, colour);
+}
+
+void Display::border(const Region& r, std::uint8_t colour) { backend_->border(r, colour); }
+
+void Display::text(const Region& r, std::string_view t, const Palette& p, bool fill,
+                   const TextStyle& style) {
+    if (!r.empty())
+        backend_->text(r, t, p, fill, style);
+}
+
+void Display::bitmap(int column, int line, int width, int height,
+                     std::span<const std::uint8_t> pixels, const Palette*, const Region* clip) {
+    Region c = clip ? *clip : screenRegion();
+    if (pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        return; // a short array would be read past its end
+    backend_->bitmap(column, line, width, height, pixels, c);
+}
+
+int Display::textWidth(std::string_view t, int font) const { return backend_->textWidth(t, font); }
+int Display::textHeight(std::string_view t, int font) const {
+    return backend_->textHeight(t, font);
+}
+void Display::setPointer(PointerShape shape) { backend_->setPointer(shape); }
+void Display::setCaption(std::string_view latin1) { backend_->setCaption(latin1); }
+void Display::setCursor(int column, int line, bool visible) {
+    backend_->setCursor(column, line, visible);
+}
+
+static std::unique_ptr<DisplayBackend> orNone(std::unique_ptr<DisplayBackend> b, bool text) {
+    if (!b)
+        return std::make_unique<NoBackend>(text);
+    return b;
+}
+
+GraphicsDisplay::GraphicsDisplay(int mode) : Display(orNone(makeGraphicsBackend(mode), false)) {}
+GraphicsDisplay::GraphicsDisplay(std::unique_ptr<DisplayBackend> backend)
+    : Display(orNone(std::move(backend), false)) {}
+TextDisplay::TextDisplay(int) : Display(orNone(makeTerminalBackend(), true)) {}
+TextDisplay::TextDisplay(std::unique_ptr<DisplayBackend> backend)
+    : Display(orNone(std::move(backend), true)) {}
+
+const Palette& mapPalette(int objectId, int state) {
+    static const Palette normal = make(BLACK, LIGHTGRAY);
+    static const Palette current = make(WHITE, BLUE, 0x0F);
+    static const Palette unavailable = make(DARKGRAY, LIGHTGRAY);
+    static const Palette field = make(BLACK, WHITE, 0x07);
+    static const Palette fieldText = make(BLACK, CYAN, 0x07);
+    static const Palette titleActive = make(WHITE, BLUE, 0x0F);
+    static const Palette titleInactive = make(LIGHTGRAY, DARKGRAY, 0x07);
+    static const Palette menuHighlight = make(WHITE, BLACK, 0x0F);
+    static const Palette scroll = make(DARKGRAY, LIGHTGRAY);
+    static const Palette helpText = make(BLACK, WHITE, 0x07);
+    if (state == PS_UNAVAILABLE)
+        return unavailable;
+    switch (objectId) {
+    case ID_TITLE:
+        return state == PS_INACTIVE ? titleInactive : titleActive;
+    case ID_STRING:
+    case ID_BIGNUM:
+    case ID_COMBO_BOX:
+        return state == PS_CURRENT ? current : (displayIsTextNow() ? fieldText : field);
+    case ID_TEXT:
+        return state == PS_CURRENT ? current : helpText;
+    case ID_PULL_DOWN_ITEM:
+    case ID_POP_UP_ITEM:
+        return state == PS_CURRENT ? menuHighlight : normal;
+    case ID_SCROLL_BAR:
+        return scroll;
+    default:
+        return state == PS_CURRENT ? current : normal;
+    }
+}
+
+} // namespace kit

@@ -1,0 +1,167 @@
+#include "kit/event_manager.h"
+
+#include "kit/display.h"
+#include "kit/globals.h"
+#include "pc/clock.h"
+
+#include <algorithm>
+
+namespace kit {
+
+namespace {
+constexpr int kFlagOneWaitMs = 20;
+}
+
+KeyboardDevice::KeyboardDevice(int state) : Device(DEVICE_KEYBOARD, state) {}
+
+bool KeyboardDevice::translate(const InputEvent& in, KitEvent& out) {
+    if (in.kind != InputEvent::Kind::key || state == DEVICE_OFF)
+        return false;
+    out = KitEvent(DEVICE_KEYBOARD, in.rawCode);
+    out.modifier = in.modifiers;
+    return true;
+}
+
+MouseDevice::MouseDevice(int state, int image) : Device(DEVICE_MOUSE, state), image(image) {}
+
+bool MouseDevice::translate(const InputEvent& in, KitEvent& out) {
+    if (in.kind != InputEvent::Kind::pointer || state == DEVICE_OFF)
+        return false;
+    std::uint8_t changed = static_cast<std::uint8_t>(in.buttons ^ buttons_);
+    int raw = M_MOVE;
+    if (changed & 1)
+        raw = (in.buttons & 1) ? M_LEFT_DOWN : M_LEFT_UP;
+    else if (changed & 2)
+        raw = (in.buttons & 2) ? M_RIGHT_DOWN : M_RIGHT_UP;
+    buttons_ = in.buttons;
+    out = KitEvent(DEVICE_MOUSE, raw);
+    out.modifier = in.modifiers;
+    out.position = {in.x, in.y};
+    return true;
+}
+
+void MouseDevice::setState(Display* display, int newState) {
+    if (newState == MOUSE_WAIT || newState == MOUSE_NORMAL) {
+        image = newState;
+        if (display)
+            display->setPointer(newState == MOUSE_WAIT ? PointerShape::wait : PointerShape::normal);
+        return;
+    }
+    state = newState;
+}
+
+CursorDevice::CursorDevice(int state, int image) : Device(DEVICE_CURSOR, state), image(image) {}
+
+bool CursorDevice::translate(const InputEvent&, KitEvent&) { return false; }
+
+EventManager::EventManager(Display* display, int queueSize)
+    : display_(display), capacity_(queueSize > 0 ? queueSize : 1) {
+    setEventManager(this);
+}
+
+EventManager::~EventManager() {
+    if (kit::eventManager() == this)
+        setEventManager(nullptr);
+}
+
+void EventManager::addDevice(Device* device) {
+    if (!device)
+        return;
+    devices_.emplace_back(device);
+    if (auto* m = dynamic_cast<MouseDevice*>(device))
+        m->setState(display_, m->image);
+}
+
+Device* EventManager::device(int deviceType) const {
+    for (const auto& d : devices_)
+        if (d->deviceType == deviceType)
+            return d.get();
+    return nullptr;
+}
+
+void EventManager::setDeviceState(int deviceType, int state) {
+    if (Device* d = device(deviceType))
+        d->setState(display_, state);
+    else if (deviceType == DEVICE_MOUSE && display_ && (state == MOUSE_WAIT || state == MOUSE_NORMAL))
+        display_->setPointer(state == MOUSE_WAIT ? PointerShape::wait : PointerShape::normal);
+}
+
+void EventManager::addWakeSource(int fd) {
+    if (fd >= 0 && std::find(wakeFds_.begin(), wakeFds_.end(), fd) == wakeFds_.end())
+        wakeFds_.push_back(fd);
+}
+
+void EventManager::removeWakeSource(int fd) { std::erase(wakeFds_, fd); }
+
+bool EventManager::pollDevices() {
+    if (!display_)
+        return false;
+    bool any = false;
+    InputEvent in;
+    while (static_cast<int>(queue_.size()) < capacity_ && display_->backend().pollInput(in)) {
+        KitEvent e;
+        bool taken = false;
+        if (in.kind == InputEvent::Kind::resize) {
+            display_->refreshSize();
+            e = KitEvent(EV_SIZE);
+            taken = true;
+        } else if (in.kind == InputEvent::Kind::quit) {
+            e = KitEvent(EV_QUIT);
+            taken = true;
+        } else {
+            for (auto& d : devices_)
+                if (d->translate(in, e)) {
+                    taken = true;
+                    break;
+                }
+        }
+        if (!taken)
+            continue;
+        // Pointer moves replace a move still queued, so a moving pointer cannot fill the queue.
+        if (e.type == DEVICE_MOUSE && e.rawCode == M_MOVE && !queue_.empty() &&
+            queue_.back().type == DEVICE_MOUSE && queue_.back().rawCode == M_MOVE)
+            queue_.back() = e;
+        else
+            queue_.push_back(e);
+        any = true;
+    }
+    return any;
+}
+
+int EventManager::getEvent(KitEvent& event, int flags) {
+    pollDevices();
+    for (;;) {
+        if (!queue_.empty()) {
+            event = queue_.front();
+            queue_.pop_front();
+            return 0;
+        }
+        if (!display_)
+            return NO_EVENT;
+        // Idle: nothing relies on a lasting hourglass while the user is awaited.
+        setDeviceState(DEVICE_MOUSE, MOUSE_NORMAL);
+        if (flags & Q_NO_WAIT) {
+            display_->backend().waitInput(kFlagOneWaitMs, wakeFds_);
+            pollDevices();
+            if (queue_.empty())
+                return NO_EVENT;
+            continue;
+        }
+        // Flag 0 waits on input only: a wake source alone keeps waiting.
+        display_->backend().waitInput(-1, {});
+        if (!pollDevices() && pc::runtimeClock().isVirtual())
+            return NO_EVENT; // virtual time: nothing will ever come, do not spin
+    }
+}
+
+int EventManager::putEvent(const KitEvent& event, int flags) {
+    if (static_cast<int>(queue_.size()) >= capacity_)
+        return -1;
+    if (flags == Q_BEGIN)
+        queue_.push_front(event);
+    else
+        queue_.push_back(event);
+    return 0;
+}
+
+} // namespace kit

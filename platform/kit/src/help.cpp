@@ -1,0 +1,138 @@
+#include "internal.h"
+#include "kit/event_manager.h"
+#include "kit/help.h"
+#include "kit/window_manager.h"
+#include "pc/clock.h"
+#include "pc/ports.h"
+
+#include <cstdio>
+
+namespace kit {
+
+namespace {
+// A window of a title, a scrolling text and an OK button; ESC closes it too.
+class MessageBox : public UIW_WINDOW {
+public:
+    MessageBox(const std::string& title, const std::string& text, int width, int height)
+        : UIW_WINDOW(0, 0, width, height) {
+        addObject(new UIW_BORDER());
+        addObject(new UIW_TITLE(title.c_str()));
+        addObject(new UIW_SYSTEM_BUTTON());
+        int inner = width - 4;
+        auto* body = new UIW_TEXT(1, 0, inner, height - 5, text.c_str(), 0, TXF_READ_ONLY);
+        addObject(body);
+        addObject(new UIW_BUTTON((width - 10) / 2, height - 4, 8, "OK", BTF_NO_FLAGS,
+                                 WOF_NO_FLAGS, nullptr, EV_CLOSE));
+        setCurrent(body);
+    }
+    int handleEvent(const KitEvent& event) override {
+        if (event.type == DEVICE_KEYBOARD && event.rawCode == key::ESC) {
+            detail::queue(EV_CLOSE);
+            return EV_CLOSE;
+        }
+        return UIW_WINDOW::handleEvent(event);
+    }
+};
+
+UI_STORAGE* storageNamed(const std::string& file) {
+    if (defaultStorage() && (file.empty() || defaultStorage()->fileName() == file))
+        return defaultStorage();
+    return file.empty() ? nullptr : detail::storageForFile(file);
+}
+
+std::string formatOne(const char* format, const char* argument) {
+    std::string out;
+    bool used = false;
+    for (const char* p = format ? format : ""; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's' && !used) {
+            out += argument ? argument : "";
+            used = true;
+            ++p;
+        } else if (p[0] == '%' && p[1] == '%') {
+            out += '%';
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+} // namespace
+
+UI_HELP_SYSTEM::UI_HELP_SYSTEM(const char* fileName, WindowManager*, int context)
+    : defaultContext(context), fileName_(fileName ? fileName : "") {
+    if (!helpSystem())
+        setHelpSystem(this);
+}
+
+UI_HELP_SYSTEM::~UI_HELP_SYSTEM() {
+    if (helpSystem() == this)
+        setHelpSystem(nullptr);
+}
+
+void UI_HELP_SYSTEM::showHelpContext(WindowManager* wm, int context) {
+    if (!wm)
+        wm = windowManager();
+    if (!wm)
+        return;
+    std::string title = "Help", text = "No help is available for this topic.";
+    if (UI_STORAGE* s = storageNamed(fileName_))
+        if (!s->helpText(context, title, text))
+            s->helpText(defaultContext, title, text);
+    int w = 60, h = 16;
+    if (display() && display()->displayIsText) {
+        w = std::min(w, display()->displayWidth);
+        h = std::min(h, display()->displayHeight);
+    }
+    auto* box = new MessageBox(title, text, w, h);
+    box->helpContext = context;
+    wm->centerWindow(box);
+    wm->addWindow(box);
+}
+
+UI_ERROR_SYSTEM::~UI_ERROR_SYSTEM() {
+    if (errorSystem() == this)
+        setErrorSystem(nullptr);
+}
+
+int UI_ERROR_SYSTEM::reportError(WindowManager* wm, int, const char* format, const char* argument) {
+    std::string message = formatOne(format, argument);
+    if (!wm)
+        wm = windowManager();
+    EventManager* em = eventManager();
+    if (!wm || !em) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return 0;
+    }
+    kitBeep();
+    auto* box = new MessageBox("Error", message, 50, 9);
+    std::uint64_t serial = box->serial;
+    wm->centerWindow(box);
+    wm->addWindow(box);
+    KitEvent event;
+    while (wm->contains(box, serial)) {
+        if (em->getEvent(event, Q_WAIT) != 0)
+            break; // no input will come (virtual time)
+        wm->handleEvent(event);
+    }
+    if (wm->contains(box, serial)) {
+        wm->removeWindow(box);
+        delete box;
+    }
+    return 0;
+}
+
+void kitBeep() {
+    constexpr int hz = 200, ms = 100;
+    const int divisor = 1193180 / hz;
+    pc::outp(0x43, 0xB6);
+    pc::outp(0x42, divisor & 0xFF);
+    pc::outp(0x42, (divisor >> 8) & 0xFF);
+    int old = pc::inp(0x61);
+    pc::outp(0x61, old | 0x03);
+    pc::Clock& clock = pc::runtimeClock();
+    clock.sleepUntil(clock.nowMs() + ms);
+    pc::outp(0x61, old);
+}
+
+} // namespace kit

@@ -1,0 +1,53 @@
+#pragma once
+// Shared inside the kit only.
+
+#include "kit/controls.h"
+#include "kit/display.h"
+#include "kit/globals.h"
+#include "kit/storage.h"
+
+#include <string>
+
+namespace kit::detail {
+
+// The display's cell size (1 by 1 without a display).
+int cellW();
+int cellH();
+bool textMode();
+// Display units per data-file cell (coordinateScale).
+double unitsPerCellH();
+double unitsPerCellV();
+
+// The user function of that name in the program's table, or null.
+UserFunction findUserFunction(const std::string& name);
+// Reads the flags every object may carry in a data file.
+void loadCommonFlags(UI_WINDOW_OBJECT* o, StorageObject* s);
+
+// Sets screenId on object and all its descendants.
+void setScreenId(UI_WINDOW_OBJECT* object, int screenId);
+// The text without hot-key marks ("&x" -> "x", "&&" -> "&").
+std::string stripHotKeys(const std::string& text);
+char hotKeyOf(const std::string& text);
+
+// A storage for a file other than the default one, opened once and kept.
+UI_STORAGE* storageForFile(const std::string& file);
+// Builds the menu bar and the children of a window definition.
+void loadMenu(UIW_WINDOW* into, StorageObject* s, UI_STORAGE* file);
+// Children listed under key; defaultClass names the class of entries without one.
+void loadObjects(UIW_WINDOW* into, StorageObject* s, UI_STORAGE* file, const char* key,
+                 const char* defaultClass);
+
+// The bitmap `name` of the file that object `o` comes from (null when none).
+const UI_BITMAP* bitmapFor(StorageObject* o, const std::string& name);
+
+// Event queue helper: at the end of the kit's event manager's queue.
+void queue(int code);
+
+// Draw helpers.
+struct DrawScope {
+    DrawScope(UI_WINDOW_OBJECT* o, const Region& r);
+    ~DrawScope();
+    bool active = false;
+};
+
+} // namespace kit::detail

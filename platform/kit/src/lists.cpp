@@ -1,0 +1,479 @@
+#include "internal.h"
+#include "kit/controls.h"
+#include "kit/window_manager.h"
+
+#include <algorithm>
+
+namespace kit {
+
+using detail::DrawScope;
+using detail::textMode;
+
+namespace {
+int rowHeight() { return textMode() ? 1 : detail::cellH() + 2; }
+char kEmpty[1] = "";
+} // namespace
+
+// ---- UIW_VT_LIST ---------------------------------------------------------------
+
+UIW_VT_LIST::UIW_VT_LIST(int left, int top, int width, int height, unsigned wo, unsigned woa)
+    : UIW_WINDOW(left, top, width, height, wo, woa) {
+    classID = ID_VT_LIST;
+}
+
+UIW_VT_LIST::UIW_VT_LIST(const char* name, UI_STORAGE* file, StorageObject* o)
+    : UIW_WINDOW(name, file, o) {
+    classID = ID_VT_LIST;
+    if (o && o->flag("scrollBar"))
+        addObject(new UIW_SCROLL_BAR(0, 0, 0, 0, SBF_VERTICAL,
+                                     WOF_SUPPORT_OBJECT | WOF_NON_FIELD_REGION));
+}
+
+UIW_SCROLL_BAR* UIW_VT_LIST::scrollBar() const {
+    for (auto* o : support_)
+        if (auto* s = dynamic_cast<UIW_SCROLL_BAR*>(o))
+            return s;
+    return nullptr;
+}
+
+Region UIW_VT_LIST::areaFor(const UI_WINDOW_OBJECT* child) const {
+    for (const auto& [o, r] : slots_)
+        if (o == child)
+            return r;
+    return UIW_WINDOW::areaFor(child);
+}
+
+void UIW_VT_LIST::layoutFields(Region area) {
+    slots_.clear();
+    int y = area.top;
+    for (auto* f : fields_) {
+        if (f->woFlags & WOF_NON_FIELD_REGION)
+            continue;
+        int h = f->relative.bottom >= 0 && f->relative.top >= 0
+                    ? std::max(1, f->relative.bottom - f->relative.top + 1)
+                    : rowHeight();
+        Region slot{area.left, y, area.right, y + h - 1};
+        slots_.emplace_back(f, slot);
+        f->handleEvent(KitEvent(EV_CREATE));
+        // A row keeps its indent; it lies in its slot and reaches the list's right edge.
+        f->screen.top = slot.top;
+        f->screen.bottom = slot.bottom;
+        f->screen.right = slot.right;
+        y += h;
+    }
+}
+
+void UIW_VT_LIST::moveRow(int direction, bool toEnd) {
+    std::vector<UI_WINDOW_OBJECT*> can;
+    for (auto* f : fields_)
+        if (f->isSelectable() && !(f->woFlags & WOF_NON_FIELD_REGION))
+            can.push_back(f);
+    if (can.empty())
+        return;
+    if (toEnd) {
+        setCurrent(direction < 0 ? can.front() : can.back());
+        return;
+    }
+    auto it = std::find(can.begin(), can.end(), current_);
+    if (it == can.end()) {
+        setCurrent(can.front());
+        return;
+    }
+    int i = static_cast<int>(it - can.begin()) + direction;
+    if (i >= 0 && i < static_cast<int>(can.size()))
+        setCurrent(can[static_cast<std::size_t>(i)]);
+}
+
+int UIW_VT_LIST::handleEvent(const KitEvent& event) {
+    int code = logicalEvent(event);
+    switch (code) {
+    case EV_UP:
+    case EV_LEFT:
+        moveRow(-1, false);
+        return code;
+    case EV_DOWN:
+    case EV_RIGHT:
+        moveRow(+1, false);
+        return code;
+    case EV_TOP:
+    case EV_PAGE_UP:
+        moveRow(-1, true);
+        return code;
+    case EV_BOTTOM:
+    case EV_PAGE_DOWN:
+        moveRow(+1, true);
+        return code;
+    case EV_NEXT:
+    case EV_PREVIOUS:
+        return S_UNKNOWN; // the enclosing window moves to its next field
+    case EV_SCROLL:
+        return code;
+    default:
+        break;
+    }
+    if (event.type == DEVICE_MOUSE || code < 0 || code == EV_ADD_OBJECT)
+        return UIW_WINDOW::handleEvent(event);
+    if (current_)
+        return current_->handleEvent(event);
+    return S_UNKNOWN;
+}
+
+int UIW_VT_LIST::draw(const KitEvent& event, int ccode) {
+    woStatus &= ~WOS_REDISPLAY;
+    if (!isOnScreen() || !display() || screen.empty())
+        return ccode;
+    DrawScope scope(this, screen);
+    display()->rectangle(screen, mapPalette(ID_WINDOW, PS_NORMAL));
+    drawChildren(event, ccode);
+    return ccode;
+}
+
+// ---- UIW_SCROLL_BAR ------------------------------------------------------------
+
+UIW_SCROLL_BAR::UIW_SCROLL_BAR(int left, int top, int width, int height, unsigned sb, unsigned wo)
+    : UI_WINDOW_OBJECT(left, top, width, height, wo), sbFlags(sb) {
+    classID = ID_SCROLL_BAR;
+    woAdvancedFlags |= WOAF_NON_CURRENT;
+}
+
+UIW_SCROLL_BAR::UIW_SCROLL_BAR(const char* name, UI_STORAGE* file, StorageObject* o)
+    : UI_WINDOW_OBJECT(name, file, o) {
+    classID = ID_SCROLL_BAR;
+    woFlags |= WOF_SUPPORT_OBJECT;
+    woAdvancedFlags |= WOAF_NON_CURRENT;
+    if (o)
+        UIW_SCROLL_BAR::load(o);
+}
+
+int UIW_SCROLL_BAR::load(StorageObject* o) {
+    sbFlags = o->flag("horizontal") ? SBF_HORIZONTAL : SBF_VERTICAL;
+    return 0;
+}
+
+int UIW_SCROLL_BAR::thickness() const { return textMode() ? 1 : 16; }
+
+void UIW_SCROLL_BAR::computeRegion(const Region& area) {
+    if (woFlags & WOF_SUPPORT_OBJECT)
+        return; // its window places it at an edge
+    UI_WINDOW_OBJECT::computeRegion(area);
+}
+
+int UIW_SCROLL_BAR::handleEvent(const KitEvent& event) {
+    int code = logicalEvent(event);
+    switch (code) {
+    case EV_SCROLL_RANGE:
+        info = event.scroll;
+        info.current = std::clamp(info.current, std::min(info.minimum, info.maximum),
+                                  std::max(info.minimum, info.maximum));
+        return code;
+    case EV_SCROLL:
+        info.current = std::clamp(event.scroll.current, std::min(info.minimum, info.maximum),
+                                  std::max(info.minimum, info.maximum));
+        redisplay();
+        return code;
+    case EV_POINTER_DOWN: {
+        bool vertical = !(sbFlags & SBF_HORIZONTAL);
+        int p = vertical ? event.position.line : event.position.column;
+        int lo = vertical ? screen.top : screen.left;
+        int hi = vertical ? screen.bottom : screen.right;
+        int arrow = vertical ? (textMode() ? 1 : thickness()) : (textMode() ? 1 : thickness());
+        int d = 0;
+        int range = info.maximum - info.minimum;
+        int track = std::max(1, hi - lo + 1 - 2 * arrow);
+        int thumbAt = lo + arrow + (range > 0 ? (info.current - info.minimum) * (track - 1) / range : 0);
+        if (p < lo + arrow)
+            d = -info.delta;
+        else if (p > hi - arrow)
+            d = info.delta;
+        else if (p < thumbAt)
+            d = -info.showing;
+        else if (p > thumbAt)
+            d = info.showing;
+        if (d != 0 && parent) {
+            KitEvent e(EV_SCROLL);
+            e.scroll = info;
+            e.scroll.delta = d;
+            parent->handleEvent(e);
+        }
+        return code;
+    }
+    default:
+        return UI_WINDOW_OBJECT::handleEvent(event);
+    }
+}
+
+int UIW_SCROLL_BAR::draw(const KitEvent&, int ccode) {
+    woStatus &= ~WOS_REDISPLAY;
+    if (!isOnScreen() || !display() || screen.empty())
+        return ccode;
+    DrawScope scope(this, screen);
+    const Palette& p = mapPalette(ID_SCROLL_BAR, PS_NORMAL);
+    bool vertical = !(sbFlags & SBF_HORIZONTAL);
+    int range = info.maximum - info.minimum;
+    if (textMode()) {
+        TextStyle cp;
+        cp.charset = Charset::cp437;
+        int lo = vertical ? screen.top : screen.left, hi = vertical ? screen.bottom : screen.right;
+        int track = std::max(1, hi - lo - 1);
+        int thumb = lo + 1 + (range > 0 ? (info.current - info.minimum) * (track - 1) / range : 0);
+        for (int i = lo; i <= hi; ++i) {
+            const char* c = i == lo ? (vertical ? "^" : "<")
+                                    : i == hi ? (vertical ? "v" : ">")
+                                              : i == thumb ? "\xDB" : "\xB0";
+            Region cell = vertical ? Region{screen.left, i, screen.right, i}
+                                   : Region{i, screen.top, i, screen.bottom};
+            display()->text(cell, c, p, true, cp);
+        }
+        return ccode;
+    }
+    display()->rectangle(screen, p);
+    display()->border(screen, DARKGRAY);
+    int t = thickness();
+    Region a1 = vertical ? Region{screen.left, screen.top, screen.right, screen.top + t - 1}
+                         : Region{screen.left, screen.top, screen.left + t - 1, screen.bottom};
+    Region a2 = vertical ? Region{screen.left, screen.bottom - t + 1, screen.right, screen.bottom}
+                         : Region{screen.right - t + 1, screen.top, screen.right, screen.bottom};
+    Palette box = mapPalette(ID_WINDOW, PS_NORMAL);
+    for (const Region& a : {a1, a2}) {
+        display()->rectangle(a, box);
+        display()->border(a, BLACK);
+    }
+    display()->text(a1, vertical ? "^" : "<", box, false, {0, Charset::latin1, HAlign::center});
+    display()->text(a2, vertical ? "v" : ">", box, false, {0, Charset::latin1, HAlign::center});
+    int lo = (vertical ? screen.top : screen.left) + t;
+    int hi = (vertical ? screen.bottom : screen.right) - t;
+    int len = std::max(1, hi - lo + 1 - t);
+    int at = lo + (range > 0 ? (info.current - info.minimum) * len / range : 0);
+    Region th = vertical ? Region{screen.left + 1, at, screen.right - 1, at + t - 1}
+                         : Region{at, screen.top + 1, at + t - 1, screen.bottom - 1};
+    display()->rectangle(th, box);
+    display()->border(th, BLACK);
+    return ccode;
+}
+
+// ---- UIW_COMBO_BOX -------------------------------------------------------------
+
+UIW_COMBO_BOX::UIW_COMBO_BOX(int left, int top, int width, int height, unsigned wo)
+    : UIW_WINDOW(left, top, width, 1, wo) {
+    classID = ID_COMBO_BOX;
+    if (height > 1)
+        dropRows = height - 1;
+}
+
+UIW_COMBO_BOX::UIW_COMBO_BOX(const char* name, UI_STORAGE* file, StorageObject* o)
+    : UIW_WINDOW(name, file, o) {
+    classID = ID_COMBO_BOX;
+    if (!o)
+        return;
+    dropRows = std::max(1, static_cast<int>(o->number("dropRows", dropRows)));
+    detail::loadObjects(this, o, file, "items", "UIW_BUTTON");
+    int cur = static_cast<int>(o->number("current", 0));
+    if (cur >= 0 && cur < static_cast<int>(fields_.size()))
+        setCurrent(fields_[static_cast<std::size_t>(cur)]);
+}
+
+Region UIW_COMBO_BOX::dropRegion() const {
+    int n = std::min<int>(dropRows, std::max<int>(1, static_cast<int>(fields_.size())));
+    int pad = textMode() ? 0 : 2;
+    return {screen.left, screen.bottom + 1, screen.right, screen.bottom + n * rowHeight() + 2 * pad};
+}
+
+void UIW_COMBO_BOX::computeRegion(const Region& area) {
+    UI_WINDOW_OBJECT::computeRegion(area);
+    int h = textMode() ? 1 : detail::cellH() + 4;
+    screen.bottom = screen.top + h - 1;
+}
+
+void UIW_COMBO_BOX::layoutFields(Region) {
+    Region d = dropRegion();
+    int pad = textMode() ? 0 : 2;
+    int y = d.top + pad;
+    for (auto* f : fields_) {
+        if (open_) {
+            f->screen = {d.left + pad, y, d.right - pad, y + rowHeight() - 1};
+            y += rowHeight();
+        } else {
+            f->screen = {0, 0, -1, -1}; // not drawn while the list is closed
+        }
+    }
+}
+
+void UIW_COMBO_BOX::open() {
+    open_ = true;
+    highlight_ = 0;
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i] == current_)
+            highlight_ = static_cast<int>(i);
+    layoutFields(client_);
+    redisplay();
+}
+
+void UIW_COMBO_BOX::close() {
+    open_ = false;
+    layoutFields(client_);
+    if (isOnScreen())
+        topWindow()->redisplay(); // what the list covered
+}
+
+int UIW_COMBO_BOX::choose(UI_WINDOW_OBJECT* item, const KitEvent& event) {
+    if (!item || !item->isSelectable())
+        return EV_SELECT;
+    setCurrent(item);
+    close();
+    int r = item->callUser(event, EV_SELECT);
+    if (auto* b = dynamic_cast<UIW_BUTTON*>(item); b && b->value != 0)
+        detail::queue(b->value);
+    return r;
+}
+
+void* UIW_COMBO_BOX::handleRequest(int request, void* data, int objectNumber) {
+    switch (request) {
+    case REQ_GET_TEXT: {
+        char* p = kEmpty;
+        if (current_)
+            if (auto* t = static_cast<char*>(current_->handleRequest(REQ_GET_TEXT, nullptr, 0)))
+                p = t;
+        if (data) {
+            *static_cast<char**>(data) = p;
+            return data;
+        }
+        return p;
+    }
+    case REQ_SET_TEXT: {
+        // The item of that text becomes current.
+        std::string t = data ? static_cast<const char*>(data) : "";
+        for (auto* f : fields_)
+            if (auto* s = static_cast<const char*>(f->handleRequest(REQ_GET_TEXT, nullptr, 0));
+                s && t == s) {
+                setCurrent(f);
+                break;
+            }
+        redisplay();
+        return data;
+    }
+    case REQ_CLEAR:
+        open_ = false;
+        return UIW_WINDOW::handleRequest(request, data, objectNumber);
+    default:
+        return UIW_WINDOW::handleRequest(request, data, objectNumber);
+    }
+}
+
+int UIW_COMBO_BOX::handleEvent(const KitEvent& event) {
+    int code = logicalEvent(event);
+    if (code < 0 && code != S_UNKNOWN) {
+        int r = UIW_WINDOW::handleEvent(event);
+        if (code == EV_CREATE || code == EV_SIZE)
+            layoutFields(client_);
+        return r;
+    }
+    if (!open_) {
+        switch (code) {
+        case EV_SELECT:
+        case EV_POINTER_DOWN:
+            if (!fields_.empty())
+                open();
+            return code;
+        case EV_POINTER_UP:
+        case EV_POINTER_MOVE:
+            return code;
+        default:
+            return S_UNKNOWN;
+        }
+    }
+    int n = static_cast<int>(fields_.size());
+    switch (code) {
+    case EV_UP:
+    case EV_DOWN: {
+        int step = code == EV_UP ? -1 : 1;
+        for (int i = highlight_ + step; i >= 0 && i < n; i += step)
+            if (fields_[static_cast<std::size_t>(i)]->isSelectable()) {
+                highlight_ = i;
+                break;
+            }
+        redisplay();
+        return code;
+    }
+    case EV_TOP:
+    case EV_PAGE_UP:
+        highlight_ = 0;
+        redisplay();
+        return code;
+    case EV_BOTTOM:
+    case EV_PAGE_DOWN:
+        highlight_ = std::max(0, n - 1);
+        redisplay();
+        return code;
+    case EV_SELECT:
+        if (highlight_ >= 0 && highlight_ < n)
+            return choose(fields_[static_cast<std::size_t>(highlight_)], event);
+        close();
+        return code;
+    case EV_CANCEL:
+        close();
+        return code;
+    case EV_POINTER_DOWN: {
+        int x = event.position.column, y = event.position.line;
+        for (auto* f : fields_)
+            if (f->screen.contains(x, y))
+                return choose(f, event);
+        close();
+        return code;
+    }
+    case EV_NEXT:
+    case EV_PREVIOUS:
+        close();
+        return S_UNKNOWN;
+    default:
+        return code; // an open list keeps the keys
+    }
+}
+
+int UIW_COMBO_BOX::draw(const KitEvent&, int ccode) {
+    woStatus &= ~WOS_REDISPLAY;
+    if (!isOnScreen() || !display() || screen.empty())
+        return ccode;
+    Region all = screen;
+    if (open_)
+        all.bottom = dropRegion().bottom;
+    DrawScope scope(this, all);
+    int state = paletteState();
+    const Palette& p = mapPalette(ID_COMBO_BOX, state);
+    int arrowW = textMode() ? 3 : detail::cellH() + 4;
+    Region box{screen.left, screen.top, screen.right - arrowW, screen.bottom};
+    Region arrow{screen.right - arrowW + 1, screen.top, screen.right, screen.bottom};
+    display()->rectangle(box, p);
+    const char* t = static_cast<const char*>(handleRequest(REQ_GET_TEXT, nullptr, 0));
+    Region textArea = textMode() ? box : Region{box.left + 2, box.top, box.right - 2, box.bottom};
+    drawText(textArea, t ? t : "", &p, false, ccode);
+    const Palette& a = mapPalette(ID_WINDOW, PS_NORMAL);
+    display()->rectangle(arrow, a);
+    display()->text(arrow, textMode() ? "[v]" : "v", a, false, {0, Charset::latin1, HAlign::center});
+    if (!textMode()) {
+        display()->border(screen, state == PS_CURRENT ? BLUE : DARKGRAY);
+        display()->border(arrow, BLACK);
+    }
+    if (open_) {
+        Region d = dropRegion();
+        const Palette& lp = mapPalette(ID_STRING, PS_NORMAL);
+        display()->rectangle(d, lp);
+        if (!textMode())
+            display()->border(d, BLACK);
+        for (int i = 0; i < static_cast<int>(fields_.size()); ++i) {
+            auto* f = fields_[static_cast<std::size_t>(i)];
+            if (f->screen.empty() || f->screen.top > d.bottom)
+                continue;
+            const char* s = static_cast<const char*>(f->handleRequest(REQ_GET_TEXT, nullptr, 0));
+            int st = !f->isSelectable() ? PS_UNAVAILABLE : (i == highlight_ ? PS_CURRENT : PS_NORMAL);
+            const Palette& ip = st == PS_NORMAL ? lp : mapPalette(ID_POP_UP_ITEM, st);
+            display()->rectangle(f->screen, ip);
+            TextStyle ts;
+            ts.unavailable = st == PS_UNAVAILABLE;
+            ts.charset = (f->woFlags & WOF_CODE_PAGE_437) ? Charset::cp437 : Charset::latin1;
+            display()->text(f->screen, s ? s : "", ip, false, ts);
+        }
+    }
+    return ccode;
+}
+
+} // namespace kit

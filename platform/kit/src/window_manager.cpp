@@ -1,0 +1,205 @@
+#include "internal.h"
+#include "kit/controls.h"
+#include "kit/event_manager.h"
+#include "kit/window_manager.h"
+
+#include <algorithm>
+
+namespace kit {
+
+namespace {
+void (*gConstructionHook)() = nullptr;
+}
+
+void WindowManager::setConstructionHook(void (*hook)()) { gConstructionHook = hook; }
+
+WindowManager::WindowManager(Display* display, EventManager* eventManager, ExitFunction exitFn)
+    : exitFunction(exitFn), display_(display), eventManager_(eventManager) {
+    if (gConstructionHook)
+        gConstructionHook();
+    setWindowManager(this);
+    if (display_)
+        display_->afterDraw = [this](int screenId, const Region& r) {
+            if (!repainting_)
+                redrawAbove(screenId, r);
+        };
+}
+
+WindowManager::~WindowManager() {
+    if (display_)
+        display_->afterDraw = nullptr;
+    std::vector<UIW_WINDOW*> held;
+    held.swap(windows_);
+    for (auto* w : held) {
+        detail::setScreenId(w, 0);
+        delete w;
+    }
+    if (kit::windowManager() == this)
+        setWindowManager(nullptr);
+}
+
+bool WindowManager::contains(const UIW_WINDOW* w) const {
+    return w && std::find(windows_.begin(), windows_.end(), w) != windows_.end();
+}
+
+bool WindowManager::contains(const UIW_WINDOW* w, std::uint64_t serial) const {
+    return contains(w) && w->serial == serial;
+}
+
+UIW_WINDOW* WindowManager::windowOfScreen(int screenId) const {
+    if (screenId == 0)
+        return nullptr;
+    for (auto* w : windows_)
+        if (w->screenId == screenId)
+            return w;
+    return nullptr;
+}
+
+static void updateCaption(WindowManager* wm, Display* d) {
+    if (!d)
+        return;
+    UIW_WINDOW* w = wm->windowOfScreen(wm->mainScreenId);
+    if (!w)
+        w = wm->windows().empty() ? nullptr : wm->windows().back();
+    if (!w)
+        return;
+    if (UIW_TITLE* t = w->title())
+        d->setCaption(t->text);
+}
+
+void WindowManager::addWindow(UIW_WINDOW* w) {
+    if (!w)
+        return;
+    UIW_WINDOW* oldFront = front();
+    if (contains(w)) {
+        if (w == oldFront)
+            return;
+        std::erase(windows_, w);
+        windows_.insert(windows_.begin(), w);
+    } else {
+        w->handleEvent(KitEvent(EV_INITIALIZE));
+        detail::setScreenId(w, nextScreenId_++);
+        w->handleEvent(KitEvent(EV_CREATE));
+        windows_.insert(windows_.begin(), w);
+    }
+    if (oldFront)
+        oldFront->redisplay(); // its inactive look; the new front is painted over it
+    else
+        w->redisplay();
+    updateCaption(this, display_);
+}
+
+void WindowManager::removeWindow(UIW_WINDOW* w) {
+    if (!contains(w))
+        return;
+    std::erase(windows_, w);
+    detail::setScreenId(w, 0);
+    if (display_) {
+        // Clear what the window covered, then paint the windows beneath.
+        display_->beginDraw(0, w->screen);
+        display_->backend().fillRect(w->screen, mapPalette(ID_WINDOW_OBJECT, PS_INACTIVE));
+        repainting_ = true;
+        display_->endDraw();
+        repainting_ = false;
+    }
+    redrawAll();
+}
+
+void WindowManager::centerWindow(UIW_WINDOW* w) {
+    if (!w || !display_)
+        return;
+    Region& r = w->relative;
+    if (r.right < 0 || r.bottom < 0)
+        return; // sized by the screen: nothing to centre
+    int width = r.right - r.left + 1, height = r.bottom - r.top + 1;
+    r.left = std::max(0, (display_->displayWidth - width) / 2);
+    r.top = std::max(0, (display_->displayHeight - height) / 2);
+    r.right = r.left + width - 1;
+    r.bottom = r.top + height - 1;
+}
+
+void WindowManager::redrawAll() {
+    repainting_ = true;
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
+        (*it)->redisplay();
+    repainting_ = false;
+}
+
+void WindowManager::redrawAbove(int screenId, const Region& region) {
+    auto it = std::find_if(windows_.begin(), windows_.end(),
+                           [&](UIW_WINDOW* w) { return w->screenId == screenId; });
+    if (it == windows_.begin() || it == windows_.end() || !display_)
+        return;
+    repainting_ = true;
+    for (auto j = std::make_reverse_iterator(it); j != windows_.rend(); ++j) {
+        UIW_WINDOW* w = *j;
+        Region clip = w->screen.intersect(region);
+        if (clip.empty())
+            continue;
+        display_->beginDraw(w->screenId, clip);
+        w->redisplay();
+        display_->endDraw();
+    }
+    repainting_ = false;
+}
+
+int WindowManager::handleEvent(const KitEvent& event) {
+    if (event.type == EV_EXIT)
+        return EV_EXIT;
+    if (windows_.empty())
+        return EV_NO_WINDOW;
+    if (event.type == EV_SIZE) { // the screen changed size
+        if (display_)
+            display_->refreshSize();
+        for (auto* w : windows_)
+            w->handleEvent(KitEvent(EV_CREATE));
+        redrawAll();
+        return EV_SIZE;
+    }
+    bool kitClose = event.type == DEVICE_KEYBOARD &&
+                    mapEvent(kitEventMap(), event, ID_WINDOW_OBJECT) == EV_KIT_CLOSE;
+    if (event.type == EV_CLOSE || kitClose) {
+        int r = closeWindow(front());
+        updateCaption(this, display_);
+        return r;
+    }
+    if (event.type == EV_QUIT) {
+        if (UIW_WINDOW* main = windowOfScreen(mainScreenId))
+            return closeWindow(main);
+        return EV_EXIT;
+    }
+    if (event.type == DEVICE_MOUSE && event.rawCode == M_LEFT_DOWN) {
+        for (auto* w : windows_)
+            if (w->screen.contains(event.position.column, event.position.line)) {
+                if (w != front())
+                    addWindow(w); // to the front
+                break;
+            }
+    }
+    UIW_WINDOW* f = front();
+    int r = f->handleEvent(event);
+    bool raw = event.type >= 0 && event.type < 100;
+    if (r == S_UNKNOWN && !raw) {
+        UIW_WINDOW* main = windowOfScreen(mainScreenId);
+        if (main && main != f && contains(main))
+            r = main->handleEvent(event);
+    }
+    updateCaption(this, display_);
+    return r;
+}
+
+int WindowManager::closeWindow(UIW_WINDOW* w) {
+    if (!w)
+        return EV_NO_WINDOW;
+    if (mainScreenId != 0 && w->screenId == mainScreenId) {
+        if (exitFunction)
+            return exitFunction(display_, eventManager_, this);
+        return EV_EXIT;
+    }
+    removeWindow(w);
+    if (!(w->woAdvancedFlags & WOAF_NO_DESTROY))
+        delete w;
+    return EV_CLOSE;
+}
+
+} // namespace kit

@@ -1,0 +1,298 @@
+#include "internal.h"
+#include "kit/event_manager.h"
+#include "kit/window.h"
+#include "kit/window_manager.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+namespace kit {
+
+namespace detail {
+int cellW() { return display() ? display()->cellWidth : 1; }
+int cellH() { return display() ? display()->cellHeight : 1; }
+bool textMode() { return display() && display()->displayIsText; }
+double unitsPerCellH() {
+    if (!display())
+        return 1;
+    const auto& s = display()->coordinateScale;
+    return s.hNumerator ? static_cast<double>(s.hDenominator) / s.hNumerator : 1;
+}
+double unitsPerCellV() {
+    if (!display())
+        return 1;
+    const auto& s = display()->coordinateScale;
+    return s.vNumerator ? static_cast<double>(s.vDenominator) / s.vNumerator : 1;
+}
+
+void setScreenId(UI_WINDOW_OBJECT* o, int id) {
+    o->screenId = id;
+    if (auto* w = dynamic_cast<UIW_WINDOW*>(o)) {
+        for (auto* c : w->supportObjects())
+            setScreenId(c, id);
+        for (auto* c : w->fields())
+            setScreenId(c, id);
+    }
+}
+
+std::string stripHotKeys(const std::string& t) {
+    std::string out;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '&' && i + 1 < t.size()) {
+            ++i;
+        }
+        out += t[i];
+    }
+    return out;
+}
+
+char hotKeyOf(const std::string& t) {
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+        if (t[i] == '&') {
+            if (t[i + 1] == '&') {
+                ++i;
+                continue;
+            }
+            char c = t[i + 1];
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+            return c;
+        }
+    }
+    return 0;
+}
+
+void queue(int code) {
+    if (eventManager())
+        eventManager()->putEvent(KitEvent(code), Q_END);
+}
+
+DrawScope::DrawScope(UI_WINDOW_OBJECT* o, const Region& r) {
+    if (display() && o->screenId != 0 && !r.empty()) {
+        display()->beginDraw(o->screenId, r);
+        active = true;
+    }
+}
+DrawScope::~DrawScope() {
+    if (active)
+        display()->endDraw();
+}
+
+void loadCommonFlags(UI_WINDOW_OBJECT* o, StorageObject* s) {
+    struct F {
+        const char* key;
+        unsigned bit;
+        bool advanced;
+    };
+    static const F flags[] = {
+        {"unavailable", WOF_NON_SELECTABLE, false}, {"viewOnly", WOF_VIEW_ONLY, false},
+        {"nonField", WOF_NON_FIELD_REGION, false},  {"cp437", WOF_CODE_PAGE_437, false},
+        {"center", WOF_JUSTIFY_CENTER, false},      {"right", WOF_JUSTIFY_RIGHT, false},
+        {"borderFlag", WOF_BORDER, false},          {"support", WOF_SUPPORT_OBJECT, false},
+        {"noCurrent", WOAF_NON_CURRENT, true},
+    };
+    for (const F& f : flags)
+        if (s->flag(f.key)) {
+            if (f.advanced)
+                o->woAdvancedFlags |= f.bit;
+            else
+                o->woFlags |= f.bit;
+        }
+    o->woFlags |= static_cast<unsigned>(s->number("woFlags", 0));
+    o->woAdvancedFlags |= static_cast<unsigned>(s->number("woAdvancedFlags", 0));
+}
+} // namespace detail
+
+namespace {
+std::atomic<std::uint64_t> gSerial{1};
+}
+
+UI_WINDOW_OBJECT::UI_WINDOW_OBJECT(int left, int top, int width, int height, unsigned wo,
+                                   unsigned woa)
+    : woFlags(wo), woAdvancedFlags(woa), serial(gSerial++) {
+    setCellRegion(left, top, width, height, false);
+}
+
+UI_WINDOW_OBJECT::UI_WINDOW_OBJECT(const char* name, UI_STORAGE*, StorageObject* object)
+    : serial(gSerial++) {
+    if (name)
+        stringID = name;
+    if (object)
+        UI_WINDOW_OBJECT::load(object);
+}
+
+UI_WINDOW_OBJECT::~UI_WINDOW_OBJECT() = default;
+
+void UI_WINDOW_OBJECT::setCellRegion(double l, double t, double w, double h, bool fromStorage) {
+    double hf = fromStorage ? detail::unitsPerCellH() : detail::cellW();
+    double vf = fromStorage ? detail::unitsPerCellV() : detail::cellH();
+    auto r = [](double v) { return static_cast<int>(std::lround(v)); };
+    relative.left = r(l * hf);
+    relative.top = r(t * vf);
+    relative.right = w > 0 ? r((l + w) * hf) - 1 : -1 - r(-w * hf);
+    relative.bottom = h > 0 ? r((t + h) * vf) - 1 : -1 - r(-h * vf);
+}
+
+void* UI_WINDOW_OBJECT::handleRequest(int request, void* data, int objectNumber) {
+    switch (request) {
+    case REQ_FIND_BY_NUMBER:
+        return numberID == objectNumber ? this : nullptr;
+    case REQ_FIND_BY_NAME:
+        return data && stringID == static_cast<const char*>(data) ? this : nullptr;
+    case REQ_FLAGS_CHANGED:
+        redisplay();
+        return data;
+    default:
+        return nullptr;
+    }
+}
+
+int UI_WINDOW_OBJECT::handleEvent(const KitEvent& event) {
+    int code = logicalEvent(event);
+    switch (code) {
+    case EV_CREATE:
+    case EV_SIZE: {
+        auto* w = dynamic_cast<UIW_WINDOW*>(parent);
+        Region area = w ? w->areaFor(this)
+                        : (display() ? display()->screenRegion() : Region{0, 0, 79, 24});
+        computeRegion(area);
+        return code;
+    }
+    case EV_REDISPLAY:
+        if (isOnScreen())
+            draw(event, code);
+        return code;
+    case EV_SHOW_ACTIVE:
+    case EV_SHOW_INACTIVE:
+    case EV_SHOW_REGION:
+        woStatus |= WOS_REDISPLAY;
+        if (isOnScreen() && (event.region.empty() || !event.region.intersect(screen).empty()))
+            draw(event, code);
+        return code;
+    case EV_CURRENT:
+        callUser(event, EV_CURRENT);
+        redisplay();
+        return code;
+    case EV_NON_CURRENT:
+        redisplay();
+        return code;
+    default:
+        return S_UNKNOWN;
+    }
+}
+
+void UI_WINDOW_OBJECT::hook() {}
+
+int UI_WINDOW_OBJECT::load(StorageObject* s) {
+    numberID = static_cast<int>(s->number("number", numberID));
+    if (s->has("name"))
+        stringID = s->text("name");
+    helpContext = static_cast<int>(s->number("help", helpContext));
+    font = static_cast<int>(s->number("font", font));
+    if (s->has("region")) {
+        double l = s->number("region.0"), t = s->number("region.1");
+        double w = s->number("region.2"), h = s->number("region.3", 1);
+        setCellRegion(l, t, w, h, true);
+    } else {
+        setCellRegion(0, 0, 0, 1, true);
+    }
+    detail::loadCommonFlags(this, s);
+    if (s->has("user")) {
+        std::string fn = s->text("user");
+        userFunction = detail::findUserFunction(fn);
+        if (!userFunction)
+            s->error("unknown user function \"" + fn + "\"");
+    }
+    return 0;
+}
+
+int UI_WINDOW_OBJECT::store(StorageObject*) { return 0; }
+
+int UI_WINDOW_OBJECT::draw(const KitEvent&, int ccode) {
+    woStatus &= ~WOS_REDISPLAY;
+    return ccode;
+}
+
+void UI_WINDOW_OBJECT::computeRegion(const Region& area) {
+    if (woFlags & WOF_NON_FIELD_REGION) {
+        screen = area;
+        return;
+    }
+    screen.left = area.left + relative.left;
+    screen.top = area.top + relative.top;
+    screen.right = relative.right < 0 ? area.right + 1 + relative.right : area.left + relative.right;
+    screen.bottom =
+        relative.bottom < 0 ? area.bottom + 1 + relative.bottom : area.top + relative.bottom;
+}
+
+void UI_WINDOW_OBJECT::setFont(int f) { font = f; }
+
+bool UI_WINDOW_OBJECT::isSelectable() const {
+    if ((woFlags & (WOF_NON_SELECTABLE | WOF_VIEW_ONLY)) || (woAdvancedFlags & WOAF_NON_CURRENT))
+        return false;
+    if (auto* w = dynamic_cast<const UIW_WINDOW*>(this)) {
+        for (auto* f : w->fields())
+            if (f->isSelectable())
+                return true;
+        return false;
+    }
+    return true;
+}
+
+int UI_WINDOW_OBJECT::logicalEvent(const KitEvent& event) const {
+    return mapEvent(kitEventMap(), event, classID);
+}
+
+void UI_WINDOW_OBJECT::redisplay() {
+    if (isOnScreen())
+        handleEvent(KitEvent(EV_REDISPLAY));
+}
+
+int UI_WINDOW_OBJECT::paletteState() const {
+    if (woFlags & WOF_NON_SELECTABLE)
+        return PS_UNAVAILABLE;
+    const UI_WINDOW_OBJECT* o = this;
+    bool focus = isCurrent();
+    for (; o->parent; o = o->parent)
+        if (!o->isCurrent())
+            focus = false;
+    if (focus && windowManager() && windowManager()->front() &&
+        static_cast<const UI_WINDOW_OBJECT*>(windowManager()->front()) != o)
+        focus = false;
+    if (focus)
+        return PS_CURRENT;
+    if (isSelected())
+        return PS_SELECTED;
+    return PS_ACTIVE;
+}
+
+void UI_WINDOW_OBJECT::drawText(const Region& r, std::string_view t, const Palette* palette,
+                                bool fill, int, HAlign align) {
+    if (!display())
+        return;
+    TextStyle st;
+    st.font = font;
+    st.charset = (woFlags & WOF_CODE_PAGE_437) ? Charset::cp437 : Charset::latin1;
+    st.align = align;
+    st.hotKeys = classID == ID_BUTTON || classID == ID_PROMPT || classID == ID_POP_UP_ITEM ||
+                 classID == ID_PULL_DOWN_ITEM || classID == ID_TITLE;
+    st.unavailable = (woFlags & WOF_NON_SELECTABLE) != 0;
+    const Palette& p = palette ? *palette : mapPalette(classID, paletteState());
+    display()->text(r, t, p, fill, st);
+}
+
+int UI_WINDOW_OBJECT::callUser(const KitEvent& event, int ccode) {
+    if (!userFunction)
+        return ccode;
+    return userFunction(this, event, ccode);
+}
+
+UI_WINDOW_OBJECT* UI_WINDOW_OBJECT::topWindow() {
+    UI_WINDOW_OBJECT* o = this;
+    while (o->parent)
+        o = o->parent;
+    return o;
+}
+
+} // namespace kit
