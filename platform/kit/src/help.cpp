@@ -35,7 +35,7 @@ public:
 };
 
 UI_STORAGE* storageNamed(const std::string& file) {
-    if (defaultStorage() && (file.empty() || defaultStorage()->fileName() == file))
+    if (defaultStorage() && (file.empty() || detail::sameFile(defaultStorage()->fileName(), file)))
         return defaultStorage();
     return file.empty() ? nullptr : detail::storageForFile(file);
 }
@@ -105,7 +105,10 @@ int UI_ERROR_SYSTEM::reportError(WindowManager* wm, int, const char* format, con
         return 0;
     }
     kitBeep();
-    auto* box = new MessageBox("Error", message, 50, 9);
+    int width = 70;
+    if (display() && display()->displayIsText)
+        width = std::min(width, display()->displayWidth);
+    auto* box = new MessageBox("Error", message, width, 9);
     std::uint64_t serial = box->serial;
     wm->centerWindow(box);
     wm->addWindow(box);

@@ -31,6 +31,8 @@ char hotKeyOf(const std::string& text);
 
 // A storage for a file other than the default one, opened once and kept.
 UI_STORAGE* storageForFile(const std::string& file);
+// True when two data-file names name the same file (by their last component).
+bool sameFile(const std::string& a, const std::string& b);
 // Builds the menu bar and the children of a window definition.
 void loadMenu(UIW_WINDOW* into, StorageObject* s, UI_STORAGE* file);
 // Children listed under key; defaultClass names the class of entries without one.

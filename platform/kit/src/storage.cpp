@@ -338,6 +338,10 @@ void loadMenu(UIW_WINDOW* into, StorageObject* s, UI_STORAGE* file) {
     into->addObject(bar);
 }
 
+bool sameFile(const std::string& a, const std::string& b) {
+    return a == b || std::filesystem::path(a).filename() == std::filesystem::path(b).filename();
+}
+
 UI_STORAGE* storageForFile(const std::string& file) {
     static std::map<std::string, std::unique_ptr<UI_STORAGE>> opened;
     auto it = opened.find(file);

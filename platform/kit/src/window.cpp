@@ -58,7 +58,7 @@ void UIW_WINDOW::loadByName(const char* fullName) {
     }
     stringID = window;
     UI_STORAGE* storage = nullptr;
-    if (file.empty() || (defaultStorage() && defaultStorage()->fileName() == file))
+    if (file.empty() || (defaultStorage() && detail::sameFile(defaultStorage()->fileName(), file)))
         storage = defaultStorage();
     else
         storage = detail::storageForFile(file);
@@ -131,6 +131,7 @@ void* UIW_WINDOW::handleRequest(int request, void* data, int objectNumber) {
         std::vector<UI_WINDOW_OBJECT*> items;
         items.swap(fields_);
         current_ = nullptr;
+        lastClick_ = pressed_ = nullptr;
         for (auto* o : items) {
             o->parent = nullptr;
             delete o;
@@ -217,6 +218,8 @@ UI_WINDOW_OBJECT* UIW_WINDOW::removeObject(UI_WINDOW_OBJECT* o) {
     }
     if (lastClick_ == o)
         lastClick_ = nullptr;
+    if (pressed_ == o)
+        pressed_ = nullptr;
     detail::setScreenId(o, 0);
     o->parent = nullptr;
     if (laidOut_ && ((o->woFlags & WOF_SUPPORT_OBJECT) || (o->woFlags & WOF_NON_FIELD_REGION)))
@@ -416,7 +419,7 @@ int UIW_WINDOW::handleEvent(const KitEvent& event) {
         }
         if (!hit)
             for (auto* o : support_)
-                if (o->screen.contains(x, y)) {
+                if (!dynamic_cast<UIW_BORDER*>(o) && o->screen.contains(x, y)) {
                     hit = o;
                     break;
                 }
@@ -426,10 +429,18 @@ int UIW_WINDOW::handleEvent(const KitEvent& event) {
                     hit = *it;
                     break;
                 }
+        if (code == EV_POINTER_UP) {
+            // The release goes to what the press went to, so a press that
+            // closed a menu or a list selects nothing beneath it.
+            UI_WINDOW_OBJECT* p = pressed_;
+            pressed_ = nullptr;
+            return p && hasChild(p) ? p->handleEvent(event) : code;
+        }
         if (!hit)
             return S_UNKNOWN;
         bool field = std::find(fields_.begin(), fields_.end(), hit) != fields_.end();
         if (code == EV_POINTER_DOWN) {
+            pressed_ = hit;
             if (field && hit->isSelectable())
                 setCurrent(hit);
             if (!hit->isContainer() && hit->isSelectable()) {

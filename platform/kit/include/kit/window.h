@@ -92,6 +92,7 @@ private:
     friend class UI_STORAGE;
     void loadByName(const char* name);
     UI_WINDOW_OBJECT* lastClick_ = nullptr;
+    UI_WINDOW_OBJECT* pressed_ = nullptr;
     std::int64_t lastClickMs_ = 0;
 };
 

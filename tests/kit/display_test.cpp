@@ -1,0 +1,108 @@
+// One layout on the three screens, owner drawing and the redraw chain.
+
+#include "kit_fixture.h"
+
+#include <filesystem>
+
+using namespace kit;
+using kittest::KitTest;
+
+namespace {
+
+class GraphicsKitTest : public KitTest, public ::testing::WithParamInterface<int> {
+protected:
+    GraphicsKitTest() : KitTest(GetParam()) {}
+};
+
+TEST_F(KitTest, TextDisplayFigures) {
+    EXPECT_EQ(display->displayInstalled, 1);
+    EXPECT_EQ(display->displayIsText, 1);
+    EXPECT_EQ(display->displayWidth, 80);
+    EXPECT_EQ(display->textLines, 25);
+    EXPECT_EQ(display->cellWidth, 1);
+    EXPECT_EQ(display->coordinateScale.hDenominator, 1);
+}
+
+TEST_P(GraphicsKitTest, OneLayoutInCellsOnEveryScreen) {
+    const int cellH = GetParam() == 3 ? 14 : 16;
+    EXPECT_EQ(display->displayHeight, GetParam() == 3 ? 350 : 480);
+    EXPECT_EQ(display->cellWidth, 8);
+    EXPECT_EQ(display->coordinateScale.vDenominator, cellH);
+    // As the workstation does on 350 lines: the scale keeps the reported height.
+    if (GetParam() == 3)
+        display->cellHeight = 18;
+    kittest::RecordingWindow* w = showMain();
+    UI_WINDOW_OBJECT* ok = find(w, 20);
+    UI_WINDOW_OBJECT* cancel = find(w, 21);
+    EXPECT_EQ(ok->screen.width(), 10 * 8);
+    EXPECT_EQ(cancel->screen.left - ok->screen.left, 13 * 8);
+    EXPECT_EQ(ok->screen.top - find(w, 2)->screen.top, 12 * cellH);
+    EXPECT_TRUE(screen->contains("Test Window"));
+    std::filesystem::create_directories("kit-screens");
+    EXPECT_TRUE(screen->savePng("kit-screens/test-window-" + std::to_string(display->displayHeight) + ".png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GraphicsKitTest, ::testing::Values(4, 3));
+
+TEST_F(KitTest, SameLayoutOnTheTextScreen) {
+    kittest::RecordingWindow* w = showMain();
+    EXPECT_EQ(find(w, 20)->screen.width(), 10);
+    EXPECT_EQ(find(w, 21)->screen.left - find(w, 20)->screen.left, 13);
+    EXPECT_TRUE(screen->savePng("kit-screens-text.png"));
+}
+
+// An owner-drawn object that counts its draws.
+struct Owner : UI_WINDOW_OBJECT {
+    Owner() : UI_WINDOW_OBJECT(0, 0, 0, 0, WOF_NON_FIELD_REGION | WOF_BORDER, WOAF_NON_CURRENT) {
+        woStatus |= WOS_OWNERDRAW;
+    }
+    int draws = 0;
+    int draw(const KitEvent&, int ccode) override {
+        ++draws;
+        display()->beginDraw(screenId, screen);
+        display()->text(screen, "owner", mapPalette(ID_BUTTON, PS_NORMAL), true);
+        display()->endDraw();
+        woStatus &= ~WOS_REDISPLAY;
+        return ccode;
+    }
+    int handleEvent(const KitEvent& e) override {
+        int r = UI_WINDOW_OBJECT::handleEvent(e);
+        if (e.type == EV_CREATE) // one line at the bottom, like a status line
+            screen.top = screen.bottom;
+        return r;
+    }
+};
+
+TEST_F(KitTest, OwnerDrawnObjectsDrawOnRedisplayAndDisplayEventsOnly) {
+    kittest::RecordingWindow* w = showMain();
+    auto* owner = new Owner();
+    w->addObject(owner);
+    int before = owner->draws;
+    EXPECT_GE(before, 1);
+    EXPECT_EQ(owner->screen.height(), 1);
+    EXPECT_TRUE(screen->contains("owner"));
+    owner->handleEvent(KitEvent(EV_REDISPLAY));
+    EXPECT_EQ(owner->draws, before + 1);
+    KitEvent show(EV_SHOW_INACTIVE);
+    owner->handleEvent(show);
+    EXPECT_EQ(owner->draws, before + 2);
+    // Typing into the string field redraws the field, not the window.
+    int presents = screen->presents;
+    key('x');
+    EXPECT_EQ(owner->draws, before + 2);
+    EXPECT_EQ(screen->presents, presents + 1);
+    EXPECT_TRUE(screen->contains("abcx"));
+    // The fields give the owner's line back: nothing of theirs lies on it.
+    EXPECT_LT(find(w, 20)->screen.bottom, owner->screen.top);
+    // A window on top is painted again after a draw behind it.
+    auto* plain = new UIW_WINDOW("PLAIN");
+    windows->addWindow(plain);
+    UI_WINDOW_OBJECT* text = find(w, 8);
+    ASSERT_FALSE(text->screen.intersect(plain->screen).empty());
+    text->handleRequest(REQ_SET_TEXT, const_cast<char*>("behind the dialog"));
+    std::string row = screen->textLine(text->screen.top);
+    EXPECT_NE(row.find("behind"), std::string::npos) << row;
+    EXPECT_EQ(row.find("dialog"), std::string::npos) << row; // covered by the window in front
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+// Event mapping, the event queue and its waits.
+
+#include "kit_fixture.h"
+
+using namespace kit;
+using kittest::KitTest;
+
+namespace {
+
+KitEvent raw(int device, int code, int modifier = 0) {
+    KitEvent e(device, code);
+    e.modifier = modifier;
+    return e;
+}
+
+TEST(MapEvent, RowsOfTheCallersAndOfTheKit) {
+    const EventMapRow commMap[] = {
+        {ID_WINDOW_OBJECT, 10511, DEVICE_KEYBOARD, 0x1C0D, 0},
+        {ID_WINDOW_OBJECT, 10512, DEVICE_KEYBOARD, 0x011B, 0},
+        {-1, 0, 0, 0, 0},
+    };
+    const EventMapRow closeMap[] = {{ID_WINDOW_OBJECT, EV_CLOSE, DEVICE_KEYBOARD, 0x011B, 0},
+                                    {-1, 0, 0, 0, 0}};
+    struct Case {
+        const EventMapRow* map;
+        KitEvent event;
+        int objectId;
+        int expected;
+    } cases[] = {
+        {commMap, raw(DEVICE_KEYBOARD, 0x1C0D), ID_WINDOW_OBJECT, 10511},
+        {commMap, raw(DEVICE_KEYBOARD, 0x011B), ID_WINDOW_OBJECT, 10512},
+        {commMap, raw(DEVICE_KEYBOARD, 0x3920), ID_WINDOW_OBJECT, DEVICE_KEYBOARD}, // no row
+        {commMap, KitEvent(10525), ID_WINDOW_OBJECT, 10525},  // codes of 100 and more stay
+        {commMap, KitEvent(EV_REDISPLAY), ID_WINDOW_OBJECT, EV_REDISPLAY}, // kit codes too
+        {closeMap, raw(DEVICE_KEYBOARD, 0x011B), ID_WINDOW, EV_CLOSE}, // generic rows for any id
+        {closeMap, raw(DEVICE_MOUSE, 0x011B), ID_WINDOW_OBJECT, DEVICE_MOUSE}, // device must match
+        {kitEventMap(), raw(DEVICE_KEYBOARD, key::UP), ID_WINDOW, EV_UP},
+        {kitEventMap(), raw(DEVICE_KEYBOARD, key::DOWN), ID_VT_LIST, EV_DOWN},
+        {kitEventMap(), raw(DEVICE_KEYBOARD, key::LEFT), ID_WINDOW, EV_LEFT},
+        {kitEventMap(), raw(DEVICE_KEYBOARD, key::RIGHT), ID_WINDOW, EV_RIGHT},
+        {kitEventMap(), raw(DEVICE_KEYBOARD, key::TAB), ID_WINDOW, EV_NEXT},
+        {kitEventMap(), raw(DEVICE_KEYBOARD, key::TAB, MOD_SHIFT), ID_WINDOW, EV_PREVIOUS},
+        {kitEventMap(), raw(DEVICE_KEYBOARD, key::SHIFT_TAB), ID_WINDOW, EV_PREVIOUS},
+        {kitEventMap(), raw(DEVICE_KEYBOARD, key::HOME), ID_WINDOW, EV_TOP},
+        {kitEventMap(), raw(DEVICE_KEYBOARD, key::END), ID_WINDOW, EV_BOTTOM},
+        {kitEventMap(), raw(DEVICE_KEYBOARD, key::PAGE_UP), ID_WINDOW, EV_PAGE_UP},
+        {kitEventMap(), raw(DEVICE_KEYBOARD, key::PAGE_DOWN), ID_WINDOW, EV_PAGE_DOWN},
+        {kitEventMap(), raw(DEVICE_KEYBOARD, key::ENTER), ID_BUTTON, EV_SELECT},
+        {kitEventMap(), raw(DEVICE_KEYBOARD, key::SPACE), ID_BUTTON, EV_SELECT},
+        {kitEventMap(), raw(DEVICE_KEYBOARD, key::SPACE), ID_STRING, DEVICE_KEYBOARD}, // typed
+        {kitEventMap(), raw(DEVICE_KEYBOARD, key::F1), ID_WINDOW, EV_HELP},
+        {kitEventMap(), raw(DEVICE_KEYBOARD, key::F10), ID_WINDOW, EV_MENU},
+        {kitEventMap(), raw(DEVICE_KEYBOARD, key::ALT_F4), ID_WINDOW, EV_KIT_CLOSE},
+        {kitEventMap(), raw(DEVICE_KEYBOARD, key::ESC), ID_WINDOW, EV_CANCEL},
+        {kitEventMap(), raw(DEVICE_MOUSE, M_LEFT_DOWN), ID_WINDOW, EV_POINTER_DOWN},
+        {kitEventMap(), raw(DEVICE_MOUSE, M_MOVE), ID_WINDOW, EV_POINTER_MOVE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mapEvent(c.map, c.event, c.objectId), c.expected)
+            << "raw " << std::hex << c.event.rawCode << " type " << std::dec << c.event.type;
+}
+
+TEST(MapEvent, AltLetters) {
+    EXPECT_EQ(key::altLetter('f'), 0x2100);
+    EXPECT_EQ(key::altLetter('X'), 0x2D00);
+    EXPECT_EQ(key::letterOfAlt(0x2100), 'f');
+    EXPECT_EQ(key::letterOfAlt(0x2166), 0);   // 'f' typed, not Alt
+    EXPECT_EQ(key::letterOfAlt(key::F1), 0);  // not a letter's scan code
+}
+
+TEST_F(KitTest, GetEventWithFlagOneLeavesTheEventAsItWas) {
+    KitEvent e(4242, 7);
+    e.setText("kept");
+    e.scroll.delta = 3;
+    EXPECT_EQ(events->getEvent(e, Q_NO_WAIT), NO_EVENT);
+    EXPECT_EQ(e.type, 4242);
+    EXPECT_EQ(e.rawCode, 7);
+    EXPECT_STREQ(e.text(), "kept");
+    EXPECT_EQ(e.scroll.delta, 3);
+    EXPECT_EQ(screen->lastWaitMs, 20); // waited at most 20 ms
+    EXPECT_EQ(clock.peekMs(), 20);
+}
+
+TEST_F(KitTest, QueuedEventsAreTakenWithoutWaitingInOrder) {
+    events->putEvent(KitEvent(10001), Q_END);
+    events->putEvent(KitEvent(10002), Q_END);
+    events->putEvent(KitEvent(10000), Q_BEGIN);
+    screen->pushKey(key::ESC);
+    KitEvent e;
+    std::vector<int> order;
+    while (events->getEvent(e, Q_NO_WAIT) == 0)
+        order.push_back(e.type);
+    // The key arrived while the queue was read, so it follows what was queued.
+    EXPECT_EQ(order, (std::vector<int>{10000, 10001, 10002, DEVICE_KEYBOARD}));
+    EXPECT_EQ(screen->waits, 1); // only the final, empty take waited
+}
+
+TEST_F(KitTest, QueueHoldsItsSizeAndKeepsTextData) {
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(events->putEvent(KitEvent(10000 + i)), 0);
+    EXPECT_EQ(events->putEvent(KitEvent(1)), -1);
+    KitEvent drain;
+    while (events->getEvent(drain, Q_NO_WAIT) == 0) {
+    }
+    std::string source = "a:";
+    KitEvent t(10004);
+    t.setText(source.c_str());
+    events->putEvent(t);
+    source = "zz"; // the queued event keeps its own copy
+    KitEvent out;
+    ASSERT_EQ(events->getEvent(out, Q_WAIT), 0);
+    EXPECT_STREQ(out.text(), "a:");
+}
+
+TEST_F(KitTest, HourglassIsSetByTheProgramAndResetWhileIdle) {
+    EXPECT_EQ(screen->pointer, PointerShape::wait); // the mouse was created with MOUSE_WAIT
+    events->setDeviceState(DEVICE_MOUSE, MOUSE_NORMAL);
+    EXPECT_EQ(screen->pointer, PointerShape::normal);
+    events->setDeviceState(DEVICE_MOUSE, MOUSE_WAIT);
+    EXPECT_EQ(screen->pointer, PointerShape::wait);
+    KitEvent e;
+    events->getEvent(e, Q_NO_WAIT);
+    EXPECT_EQ(screen->pointer, PointerShape::normal);
+}
+
+} // namespace

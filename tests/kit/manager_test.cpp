@@ -1,0 +1,244 @@
+// The window manager's closes and routing, storage errors, help, error window, tone.
+
+#include "kit_fixture.h"
+#include "pc/ports.h"
+
+using namespace kit;
+using kittest::KitTest;
+using kittest::RecordingWindow;
+
+namespace {
+
+int gDeleted = 0;
+struct Counted : UIW_WINDOW {
+    using UIW_WINDOW::UIW_WINDOW;
+    ~Counted() override { ++gDeleted; }
+};
+
+int gExitCalls = 0;
+int gExitResult = 0;
+int exitFunction(Display*, EventManager*, WindowManager*) {
+    ++gExitCalls;
+    return gExitResult;
+}
+
+TEST_F(KitTest, CloseOfPlainNoDestroyAndMainWindows) {
+    struct Case {
+        const char* window;
+        bool main;
+        ExitFunction exit;
+        int exitResult;
+        int expected;
+        bool stays, deleted;
+        int exitCalls;
+    } cases[] = {
+        {"PLAIN", false, nullptr, 0, EV_CLOSE, false, true, 0},
+        {"KEEP", false, nullptr, 0, EV_CLOSE, false, false, 0},
+        {"MAIN", true, exitFunction, -7, -7, true, false, 1},
+        {"MAIN", true, exitFunction, EV_EXIT, EV_EXIT, true, false, 1},
+        {"MAIN", true, nullptr, 0, EV_EXIT, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.window) + (c.exit ? " with exit function" : ""));
+        gDeleted = gExitCalls = 0;
+        gExitResult = c.exitResult;
+        windows->exitFunction = c.exit;
+        auto* base = new Counted("MAIN");
+        windows->addWindow(base);
+        windows->mainScreenId = base->screenId;
+        auto* w = c.main ? base : new Counted(c.window);
+        if (!c.main)
+            windows->addWindow(w);
+        screen->pushKey(key::ESC); // a raw ESC closes nothing
+        EXPECT_NE(pump(), EV_CLOSE);
+        events->putEvent(KitEvent(EV_CLOSE));
+        EXPECT_EQ(pump(), c.expected);
+        EXPECT_EQ(windows->contains(w), c.stays);
+        EXPECT_EQ(gDeleted, c.deleted ? 1 : 0);
+        EXPECT_EQ(gExitCalls, c.exitCalls);
+        EXPECT_TRUE(windows->contains(base));
+        if (!c.stays && !c.deleted)
+            delete w;
+        windows->removeWindow(base);
+        delete base;
+    }
+}
+
+TEST_F(KitTest, KitCloseKeyClosesTheFrontWindowOnly) {
+    RecordingWindow* main = showMain();
+    auto* plain = new UIW_WINDOW("PLAIN");
+    windows->addWindow(plain);
+    key(key::ALT_F4);
+    EXPECT_FALSE(windows->contains(plain));
+    EXPECT_TRUE(windows->contains(main));
+    EXPECT_EQ(windows->front(), main);
+    // A button whose code is EV_CLOSE closes its window through the queue.
+    auto* again = new UIW_WINDOW("PLAIN");
+    windows->addWindow(again);
+    std::uint64_t serial = again->serial;
+    key(key::TAB);
+    key(key::ENTER);
+    EXPECT_FALSE(windows->contains(again, serial));
+}
+
+TEST_F(KitTest, UnhandledEventGoesToTheMainWindow) {
+    RecordingWindow* main = showMain();
+    windows->addWindow(new UIW_WINDOW("PLAIN"));
+    events->putEvent(KitEvent(10202));
+    pump();
+    EXPECT_EQ(main->codes, std::vector<int>{10202});
+    // Raw input the front window does not take stays there.
+    key('q');
+    EXPECT_EQ(main->codes, std::vector<int>{10202});
+    EXPECT_EQ(windows->handleEvent(KitEvent(EV_EXIT)), EV_EXIT);
+}
+
+TEST_F(KitTest, NoWindowAndMembership) {
+    EXPECT_EQ(windows->handleEvent(KitEvent(10001)), EV_NO_WINDOW);
+    auto* w = new UIW_WINDOW("PLAIN");
+    std::uint64_t serial = w->serial;
+    windows->addWindow(w);
+    EXPECT_TRUE(windows->contains(w, serial));
+    EXPECT_FALSE(windows->contains(w, serial + 1000)); // another object at the same address
+    int id = w->screenId;
+    windows->removeWindow(w);
+    EXPECT_EQ(w->screenId, 0);
+    windows->addWindow(w);
+    EXPECT_GT(w->screenId, id); // the next screenId
+}
+
+TEST_F(KitTest, CenterWindowAndMainWindowCaption) {
+    RecordingWindow* main = showMain();
+    auto* w = new UIW_WINDOW("PLAIN");
+    windows->centerWindow(w);
+    EXPECT_EQ(w->relative.left, (80 - 30) / 2);
+    EXPECT_EQ(w->relative.top, (25 - 8) / 2);
+    windows->addWindow(w);
+    main->handleRequest(REQ_SET_TEXT, const_cast<char*>("Main title"));
+    pump();
+    windows->handleEvent(KitEvent(10001));
+    EXPECT_EQ(screen->caption, "Main title");
+}
+
+int gHookCalls = 0;
+void hook() { ++gHookCalls; }
+
+TEST_F(KitTest, ConstructionCallsTheHookOnce) {
+    WindowManager::setConstructionHook(hook);
+    gHookCalls = 0;
+    {
+        WindowManager second(display.get(), events.get());
+        EXPECT_EQ(gHookCalls, 1);
+    }
+    WindowManager::setConstructionHook(nullptr);
+    setWindowManager(windows.get());
+    display->afterDraw = [w = windows.get()](int id, const Region& r) { w->redrawAbove(id, r); };
+}
+
+TEST_F(KitTest, DeletingTheManagerDeletesItsWindows) {
+    gDeleted = 0;
+    windows->addWindow(new Counted("PLAIN"));
+    windows->addWindow(new Counted("KEEP"));
+    windows.reset();
+    EXPECT_EQ(gDeleted, 2);
+    EXPECT_EQ(windowManager(), nullptr);
+}
+
+TEST_F(KitTest, MalformedDataFilesSayWhatAndWhere) {
+    UI_STORAGE bad(kittest::dataPath("bad_json.dat").c_str(), 1);
+    EXPECT_NE(bad.storageError, 0);
+    EXPECT_NE(bad.errorText().find("bad_json.dat"), std::string::npos) << bad.errorText();
+    EXPECT_NE(bad.errorText().find("line 3"), std::string::npos) << bad.errorText();
+    UI_STORAGE missing("no_such_file.dat", 1);
+    EXPECT_NE(missing.storageError, 0);
+    EXPECT_NE(missing.errorText().find("no_such_file.dat"), std::string::npos);
+
+    struct Case {
+        const char* name;
+        const char* expected[3];
+    } cases[] = {
+        {"REGION", {"window REGION", "objects[0] (number 7)", "\"region\" must be 4 numbers"}},
+        {"CLASS", {"window CLASS", "objects[0] (number 3)", "unknown class \"UIW_SPINNER\""}},
+        {"USER", {"window USER", "objects[0] (B)", "unknown user function \"noSuchFunction\""}},
+        {"TYPE", {"objects[0] (number 2)", "\"text\" must be a text", "bad_objects.dat"}},
+        {"NOTLIST", {"window NOTLIST", "\"objects\" must be a list", "bad_objects.dat"}},
+        {"ABSENT", {"no window \"ABSENT\"", "bad_objects.dat", ""}},
+    };
+    std::string file = kittest::dataPath("bad_objects.dat");
+    for (const Case& c : cases) {
+        UIW_WINDOW w((file + "~" + c.name).c_str());
+        for (const char* part : c.expected)
+            EXPECT_NE(w.loadError().find(part), std::string::npos) << c.name << ": " << w.loadError();
+    }
+    // A window of a broken file is empty, not a crash.
+    UIW_WINDOW broken((kittest::dataPath("bad_json.dat") + "~MAIN").c_str());
+    EXPECT_TRUE(broken.fields().empty());
+    EXPECT_NE(broken.loadError().find("bad_json.dat"), std::string::npos);
+}
+
+TEST_F(KitTest, ObjectTableDecidesTheClasses) {
+    struct Mine : UIW_VT_LIST {
+        using UIW_VT_LIST::UIW_VT_LIST;
+    };
+    auto rows = kitObjectTable();
+    rows.push_back({3503, [](const char* n, UI_STORAGE* f, StorageObject* o) -> UI_WINDOW_OBJECT* {
+                        return new Mine(n, f, o);
+                    },
+                    "UIW_VT_LIST"});
+    setObjectTable(rows);
+    UIW_WINDOW w(0, 0, 10, 10);
+    // Built through the table: a program's class by its id.
+    {
+        UIW_WINDOW mainWin("MAIN");
+        EXPECT_EQ(dynamic_cast<Mine*>(find(&mainWin, 5)), nullptr); // no classId: the kit's own list
+    }
+    setObjectTable({{ID_BUTTON, rows[1].create, "UIW_BUTTON"}});
+    UIW_WINDOW limited("MAIN");
+    EXPECT_NE(limited.loadError().find("is not in the program's object table"), std::string::npos);
+    setObjectTable(kitObjectTable());
+}
+
+TEST_F(KitTest, HelpWindowShowsTheContextsTitleAndText) {
+    UI_HELP_SYSTEM help("test.dat", windows.get(), 18);
+    EXPECT_EQ(helpSystem(), &help);
+    help.showHelpContext(windows.get(), 5);
+    ASSERT_NE(windows->front(), nullptr);
+    EXPECT_TRUE(screen->contains("Trend help"));
+    EXPECT_TRUE(screen->contains("About trends"));
+    key(key::ESC);
+    EXPECT_EQ(windows->front(), nullptr);
+    help.showHelpContext(windows.get(), 77); // no such context: the default one
+    EXPECT_TRUE(screen->contains("General help"));
+    EXPECT_TRUE(screen->contains("Second line"));
+}
+
+TEST_F(KitTest, ErrorWindowIsModalAndBeeps) {
+    UI_ERROR_SYSTEM errors;
+    pc::resetPorts();
+    screen->pushKey(key::ENTER); // the OK button
+    errors.reportError(windows.get(), 0, "ERROR: Unable to open or find the file \"%s\".",
+                       "ql470dos.dat");
+    EXPECT_TRUE(screen->contains("ERROR: Unable to open or find the file \"ql470dos.dat\"."));
+    EXPECT_EQ(windows->front(), nullptr);
+    EXPECT_FALSE(pc::portLog().empty());
+}
+
+TEST(KitBeep, TwoHundredHertzForAHundredMilliseconds) {
+    pc::ManualClock clock(1000);
+    pc::ScopedClock use(clock);
+    pc::resetPorts(0x30);
+    kitBeep();
+    const int divisor = 1193180 / 200;
+    std::vector<pc::PortAccess> expected = {
+        {true, 0x43, 0xB6},
+        {true, 0x42, static_cast<std::uint8_t>(divisor & 0xFF)},
+        {true, 0x42, static_cast<std::uint8_t>(divisor >> 8)},
+        {false, 0x61, 0x30},
+        {true, 0x61, 0x33},
+        {true, 0x61, 0x30},
+    };
+    EXPECT_EQ(pc::portLog(), expected);
+    EXPECT_EQ(clock.peekMs(), 1100);
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+// Windows built from the test data file, driven by scripted keys and clicks.
+
+#include "kit_fixture.h"
+
+using namespace kit;
+using kittest::KitTest;
+using kittest::RecordingWindow;
+
+namespace {
+
+TEST_F(KitTest, BuildsEveryControlOfTheTestWindow) {
+    RecordingWindow* w = showMain();
+    EXPECT_NE(find<UIW_PULL_DOWN_MENU>(w, 1), nullptr);
+    EXPECT_NE(find<UIW_PROMPT>(w, 2), nullptr);
+    EXPECT_NE(find<UIW_STRING>(w, 3), nullptr);
+    EXPECT_NE(find<UIW_VT_LIST>(w, 5), nullptr);
+    EXPECT_NE(find<UIW_COMBO_BOX>(w, 11), nullptr);
+    EXPECT_NE(find<UIW_BUTTON>(w, 755), nullptr); // a combo item
+    EXPECT_NE(find<UIW_TEXT>(w, 8), nullptr);
+    EXPECT_NE(find<UIW_BIGNUM>(w, 9), nullptr);
+    EXPECT_NE(find<UIW_POP_UP_ITEM>(w, 18), nullptr); // down in the menus
+    EXPECT_NE(find<UIW_TITLE>(w, NUMID_TITLE), nullptr);
+    EXPECT_NE(find<UIW_SCROLL_BAR>(find<UIW_VT_LIST>(w, 7), 0), nullptr);
+    EXPECT_EQ(w->handleRequest(REQ_FIND_BY_NAME, const_cast<char*>("NAME_FIELD")), find(w, 3));
+    EXPECT_EQ(w->helpContext, 18);
+    EXPECT_TRUE(find<UIW_BUTTON>(w, 51)->isSelected());
+    ASSERT_NE(find<UIW_BUTTON>(w, 23)->bitmap, nullptr);
+    EXPECT_EQ(find<UIW_BUTTON>(w, 23)->bitmap->width, 5);
+    // Drawn: the title (hot-key mark removed), the prompt, the string's text, the list rows.
+    EXPECT_TRUE(screen->contains("Test Window"));
+    EXPECT_TRUE(screen->contains("Name:"));
+    EXPECT_TRUE(screen->contains("abc"));
+    EXPECT_TRUE(screen->contains("three"));
+    EXPECT_TRUE(screen->contains("42"));
+    EXPECT_TRUE(screen->contains("File"));
+}
+
+TEST_F(KitTest, TabAndArrowsMoveTheCurrentFieldAndEnterSelects) {
+    RecordingWindow* w = showMain();
+    // The first selectable field starts current; the prompt and the view-only number are skipped.
+    EXPECT_EQ(w->current(), find(w, 3));
+    key(key::TAB);
+    EXPECT_EQ(w->current(), find(w, 5));
+    key(key::TAB);
+    EXPECT_EQ(w->current(), find(w, 11));
+    key(key::TAB);
+    key(key::TAB);
+    EXPECT_EQ(w->current(), find(w, 8));
+    key(key::TAB);
+    EXPECT_EQ(w->current(), find(w, 20));
+    key(key::RIGHT);
+    EXPECT_EQ(w->current(), find(w, 21));
+    key(key::RIGHT); // the unavailable button is skipped
+    EXPECT_EQ(w->current(), find(w, 23));
+    key(key::SHIFT_TAB);
+    key(key::ENTER);
+    EXPECT_EQ(w->codes, std::vector<int>{10512});
+    key(key::TAB);
+    key(key::TAB); // wraps round to the first field
+    EXPECT_EQ(w->current(), find(w, 3));
+}
+
+TEST_F(KitTest, RadioListMovesAndSelectsOneButton) {
+    RecordingWindow* w = showMain();
+    auto* list = find<UIW_VT_LIST>(w, 5);
+    key(key::TAB);
+    key(key::DOWN);
+    key(key::DOWN);
+    EXPECT_EQ(list->current(), find(w, 53));
+    key(key::SPACE);
+    EXPECT_TRUE(find<UIW_BUTTON>(w, 53)->isSelected());
+    EXPECT_FALSE(find<UIW_BUTTON>(w, 51)->isSelected());
+    EXPECT_EQ(w->codes, std::vector<int>{10525});
+    key(key::DOWN); // stays on the last row
+    EXPECT_EQ(list->current(), find(w, 53));
+    EXPECT_TRUE(screen->contains("(*) 9600"));
+}
+
+TEST_F(KitTest, StringFieldEditsItsOwnBuffer) {
+    RecordingWindow* w = showMain();
+    auto* s = find<UIW_STRING>(w, 3);
+    key('d');
+    key(key::BACKSPACE);
+    key(key::BACKSPACE);
+    key('X');
+    key(key::SPACE);
+    EXPECT_EQ(s->text, "abX ");
+    char* text = static_cast<char*>(s->handleRequest(REQ_GET_TEXT));
+    EXPECT_EQ(text, s->text.data());
+    text[0] = 'Z'; // in place: the field holds the change
+    char* through = nullptr;
+    s->handleRequest(REQ_GET_TEXT, &through);
+    EXPECT_STREQ(through, "ZbX ");
+    s->handleRequest(REQ_SET_TEXT, const_cast<char*>("0123456789abcdef"));
+    EXPECT_EQ(s->text, "0123456789"); // cut to the maximum length
+    key(key::ENTER);
+    ASSERT_EQ(kittest::calls().size(), 1u);
+    EXPECT_EQ(kittest::calls()[0].ccode, EV_SELECT);
+    EXPECT_TRUE(w->codes.empty());
+}
+
+TEST_F(KitTest, OtherObjectsAnswerGetTextWithTheirOwnBuffers) {
+    RecordingWindow* w = showMain();
+    for (int number : {2, 8, 9, 20, 4}) {
+        UI_WINDOW_OBJECT* o = find(w, number);
+        ASSERT_NE(o, nullptr) << number;
+        char* a = static_cast<char*>(o->handleRequest(REQ_GET_TEXT));
+        char* b = static_cast<char*>(o->handleRequest(REQ_GET_TEXT));
+        ASSERT_NE(a, nullptr) << number;
+        EXPECT_EQ(a, b) << number;
+    }
+    EXPECT_STREQ(static_cast<char*>(find(w, 9)->handleRequest(REQ_GET_TEXT)), "42");
+    find<UIW_BIGNUM>(w, 9)->setValue(UI_BIGNUM{70000});
+    EXPECT_STREQ(static_cast<char*>(find(w, 9)->handleRequest(REQ_GET_TEXT)), "70000");
+    w->handleRequest(REQ_SET_TEXT, const_cast<char*>("New title"));
+    EXPECT_STREQ(static_cast<char*>(w->handleRequest(REQ_GET_TEXT)), "New title");
+    EXPECT_TRUE(screen->contains("New title"));
+    find(w, 8)->handleRequest(REQ_SET_TEXT, const_cast<char*>("first\nsecond"));
+    EXPECT_EQ(find<UIW_TEXT>(w, 8)->wrappedLines(), (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(KitTest, MenuItemQueuesItsCodeAndAnUnavailableItemCannotBeChosen) {
+    RecordingWindow* w = showMain();
+    auto* menu = find<UIW_PULL_DOWN_MENU>(w, 1);
+    key(key::F10);
+    ASSERT_TRUE(menu->isOpen());
+    EXPECT_EQ(menu->highlighted(), find(w, 4));
+    // Save As is drawn unavailable.
+    const MemoryBackend::TextDraw* saveAs = screen->findText("Save &As...");
+    ASSERT_NE(saveAs, nullptr);
+    EXPECT_TRUE(saveAs->style.unavailable);
+    EXPECT_EQ(screen->attribute(saveAs->region.left + 1, saveAs->region.top) & 0x0F, DARKGRAY);
+    key(key::DOWN); // over Save As and the separator to Exit
+    EXPECT_EQ(menu->highlighted(), find(w, 30));
+    key(key::ENTER);
+    EXPECT_FALSE(menu->isOpen());
+    EXPECT_EQ(w->codes, std::vector<int>{10105});
+
+    // Alt+T opens the Trend menu; its unavailable Stop cannot be clicked nor reached by its letter.
+    key(key::altLetter('t'));
+    ASSERT_TRUE(menu->isOpen());
+    click(find(w, 18));
+    key('t');
+    EXPECT_EQ(w->codes, std::vector<int>{10105});
+    // Enabled again through the flag and REQ_FLAGS_CHANGED, it can be chosen.
+    find(w, 18)->woFlags &= ~WOF_NON_SELECTABLE;
+    find(w, 18)->handleRequest(REQ_FLAGS_CHANGED);
+    click(find(w, 18));
+    EXPECT_EQ(w->codes, (std::vector<int>{10105, 10202}));
+    EXPECT_FALSE(menu->isOpen());
+    // ESC closes an open menu and is not a close of the window.
+    key(key::F10);
+    key(key::ESC);
+    EXPECT_FALSE(menu->isOpen());
+    EXPECT_TRUE(windows->contains(w));
+}
+
+TEST_F(KitTest, ComboBoxDropsDownAndChoosesAnItem) {
+    RecordingWindow* w = showMain();
+    auto* combo = find<UIW_COMBO_BOX>(w, 11);
+    EXPECT_STREQ(static_cast<char*>(combo->handleRequest(REQ_GET_TEXT)), "*.47t");
+    key(key::TAB);
+    key(key::TAB);
+    key(key::ENTER);
+    ASSERT_TRUE(combo->isOpen());
+    EXPECT_TRUE(screen->contains("*.47s"));
+    key(key::DOWN);
+    key(key::DOWN);
+    key(key::ENTER);
+    EXPECT_FALSE(combo->isOpen());
+    EXPECT_EQ(combo->current(), find(w, 794));
+    EXPECT_STREQ(static_cast<char*>(combo->handleRequest(REQ_GET_TEXT)), "*.*");
+    ASSERT_FALSE(kittest::calls().empty());
+    EXPECT_EQ(kittest::calls().back().object, find(w, 794));
+    EXPECT_EQ(kittest::calls().back().ccode, EV_SELECT);
+    // addObject of an item already in the list makes it current.
+    combo->addObject(find(w, 755));
+    EXPECT_STREQ(static_cast<char*>(combo->handleRequest(REQ_GET_TEXT)), "*.47s");
+    EXPECT_EQ(combo->fields().size(), 3u);
+}
+
+TEST_F(KitTest, DoubleClickIsASecondClickWithin500Ms) {
+    RecordingWindow* w = showMain();
+    auto* rows = find(w, 23);
+    auto count = [&](int code) {
+        int n = 0;
+        for (const auto& c : kittest::calls())
+            n += c.object == rows && c.ccode == code;
+        return n;
+    };
+    click(rows);
+    clock.advance(400); // and the 20 ms the idle take waits
+    click(rows);
+    EXPECT_EQ(count(EV_DOUBLE_CLICK), 1);
+    clock.advance(501);
+    click(rows);
+    EXPECT_EQ(count(EV_DOUBLE_CLICK), 1);
+    EXPECT_EQ(count(EV_SELECT), 3);
+}
+
+TEST_F(KitTest, FindByNumberSearchesMenusBeforeFields) {
+    RecordingWindow* w = showMain();
+    auto* data = new UIW_WINDOW("DATA");
+    w->addObject(data);
+    ASSERT_NE(find(data, 4), nullptr);
+    UI_WINDOW_OBJECT* four = find(w, 4);
+    EXPECT_NE(dynamic_cast<UIW_POP_UP_ITEM*>(four), nullptr);
+    EXPECT_EQ(find(w, 999), nullptr);
+}
+
+TEST_F(KitTest, ClearKeepsSupportObjects) {
+    RecordingWindow* w = showMain();
+    auto* list = find<UIW_VT_LIST>(w, 7);
+    ASSERT_NE(list->scrollBar(), nullptr);
+    list->handleRequest(REQ_CLEAR);
+    EXPECT_TRUE(list->fields().empty());
+    EXPECT_NE(list->scrollBar(), nullptr);
+    EXPECT_EQ(find(w, 72), nullptr);
+}
+
+TEST_F(KitTest, ScrollBarTakesItsRangeAndReportsClicksToItsList) {
+    struct Probe : UIW_VT_LIST {
+        using UIW_VT_LIST::UIW_VT_LIST;
+        std::vector<int> deltas;
+        int handleEvent(const KitEvent& e) override {
+            if (e.type == EV_SCROLL)
+                deltas.push_back(e.scroll.delta);
+            return UIW_VT_LIST::handleEvent(e);
+        }
+    };
+    auto* w = new UIW_WINDOW(0, 0, 30, 12);
+    auto* list = new Probe(0, 0, 20, 10);
+    auto* bar = new UIW_SCROLL_BAR(0, 0, 0, 0, SBF_VERTICAL, 0x224);
+    list->addObject(bar);
+    w->addObject(list);
+    windows->addWindow(w);
+    KitEvent range(EV_SCROLL_RANGE);
+    range.scroll = {1, 1, 30000, 5, 1};
+    bar->handleEvent(range);
+    EXPECT_EQ(bar->info.maximum, 30000);
+    KitEvent move(EV_SCROLL);
+    move.scroll.current = 40000;
+    bar->handleEvent(move);
+    EXPECT_EQ(bar->info.current, 30000); // clamped
+    for (int y : {bar->screen.top, bar->screen.top + 3, bar->screen.bottom}) {
+        screen->pushPointer(bar->screen.left, y, 1); // the upper arrow, above the thumb, the lower arrow
+        screen->pushPointer(bar->screen.left, y, 0);
+    }
+    pump();
+    EXPECT_EQ(list->deltas, (std::vector<int>{-1, -5, 1}));
+    EXPECT_EQ(bar->screen.right, list->screen.right); // at the right edge of the list
+}
+
+} // namespace
