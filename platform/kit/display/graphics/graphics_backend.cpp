@@ -484,6 +484,7 @@ private:
                     (!wants[i].fixed || advance <= cellWidth()))
                     break;
             }
+            TTF_SetFontHinting(f.ttf, TTF_HINTING_MONO);
             f.height = TTF_FontHeight(f.ttf);
             f.ascent = TTF_FontAscent(f.ttf);
             f.fixedAdvance = wants[i].fixed ? cellWidth() : 0;

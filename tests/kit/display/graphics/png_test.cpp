@@ -56,22 +56,25 @@ TEST_P(DemoScreenshot, SavesTheTestWindow) {
     ASSERT_TRUE(readPng(path, png)) << path;
     EXPECT_EQ(png.width, 640);
     EXPECT_EQ(png.height, s.height);
-    // The desktop is blue, the window's face light grey with a black
-    // outline, the title bar blue with white text; only the 16 colours occur.
+    // DEMO_WIN is 70 by 21 cells from cell (1, 1): on a black desktop, a
+    // light grey face with a blue title bar in white letters; cells are 8
+    // pixels wide and 16 or 14 high, so the window ends higher on 350 lines.
     constexpr std::uint32_t blue = 0x0000AA, grey = 0xAAAAAA, black = 0x000000,
                             white = 0xFFFFFF;
     const int ch = s.cellHeight;
-    EXPECT_EQ(png.at(600, s.height / 2), blue);
-    EXPECT_EQ(png.at(300, 4 * ch + ch / 2), grey);
-    EXPECT_EQ(png.at(16, 4 * ch), black);
+    EXPECT_EQ(png.at(600, s.height / 2), black);
+    EXPECT_EQ(png.at(4, 10 * ch), black);
+    EXPECT_EQ(png.at(52 * 8 + 4, 16 * ch + ch / 2), grey);
+    EXPECT_EQ(png.at(300, 22 * ch - 8), grey);
+    EXPECT_EQ(png.at(300, 22 * ch + 4), black);
     int whiteOnTitle = 0, blueOnTitle = 0;
-    for (int y = 2 * ch; y < 3 * ch; ++y)
-        for (int x = 24; x < 408; ++x) {
+    for (int y = ch + 4; y < 2 * ch; ++y)
+        for (int x = 200; x < 440; ++x) {
             whiteOnTitle += png.at(x, y) == white;
             blueOnTitle += png.at(x, y) == blue;
         }
     EXPECT_GT(whiteOnTitle, 20);
-    EXPECT_EQ(whiteOnTitle + blueOnTitle, ch * 384);
+    EXPECT_EQ(whiteOnTitle + blueOnTitle, (ch - 4) * 240);
     static constexpr std::uint32_t vga[16] = {
         0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
         0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};

@@ -50,6 +50,8 @@ public:
     }
 
     void keys(const std::string& keys) { tmux("send-keys " + keys); }
+    // Bytes typed as they stand (no key names); they must not hold a quote.
+    void literal(const std::string& bytes) { tmux("send-keys -l '" + bytes + "'"); }
     void resize(int columns, int lines) {
         tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(lines));
     }
@@ -151,6 +153,27 @@ Cells parseScreen(const std::string& raw) {
     return cells;
 }
 
+// The column and line of the first place word shows on a plain capture.
+bool locate(const std::string& screen, const std::string& word, int& column, int& line) {
+    line = 0;
+    std::size_t start = 0;
+    while (start <= screen.size()) {
+        std::size_t end = screen.find('\n', start);
+        std::string text = screen.substr(start, end == std::string::npos ? end : end - start);
+        if (std::size_t at = text.find(word); at != std::string::npos) {
+            column = 0;
+            for (std::size_t i = 0; i < at; ++i)
+                column += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80; // code points
+            return true;
+        }
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+        ++line;
+    }
+    return false;
+}
+
 // The terminal type decides between the 16-colour and the 8-colour looks.
 class DemoInTmux : public ::testing::TestWithParam<const char*> {
 protected:
@@ -168,69 +191,96 @@ protected:
     std::unique_ptr<Tmux> tmux;
 };
 
-TEST_P(DemoInTmux, KeysReachTheDemoAsBiosCodes) {
+TEST_P(DemoInTmux, ShowsTheTestWindow) {
     ASSERT_TRUE(tmux->waitForText("ready")) << tmux->last;
-    EXPECT_NE(tmux->last.find("Kit demo \xC2\xB5"), std::string::npos) << tmux->last;
-    EXPECT_NE(tmux->last.find("\xE2\x94\x8C\xE2\x94\x80"), std::string::npos) << tmux->last; // ┌─
-    struct Step {
-        const char* keys;
-        const char* shows;
-    } steps[] = {
-        {"Tab", "key 0x0F09 mods 0x0"},    {"Right", "key 0x4D00 mods 0x0"},
-        {"BTab", "key 0x0F00 mods 0x3"},   {"Left", "key 0x4B00 mods 0x0"},
-        {"Up", "key 0x4800 mods 0x0"},     {"Down", "key 0x5000 mods 0x0"},
-        {"Home", "key 0x4700 mods 0x0"},   {"End", "key 0x4F00 mods 0x0"},
-        {"PPage", "key 0x4900 mods 0x0"},  {"NPage", "key 0x5100 mods 0x0"},
-        {"F1", "key 0x3B00 mods 0x0"},     {"F10", "key 0x4400 mods 0x0"},
-        {"Enter", "key 0x1C0D mods 0x0"},  {"a", "key 0x1E61 mods 0x0"},
-        {"M-h", "key 0x2300 mods 0x8"},    {"C-a", "key 0x1E01 mods 0x4"},
-    };
-    for (const Step& s : steps) {
-        tmux->keys(s.keys);
-        EXPECT_TRUE(tmux->waitForText(s.shows)) << s.keys << "\n" << tmux->last;
-    }
+    for (const char* text : {"Kit demo", "File", "Help", "Name:", "meter", "One", "Two", "Three",
+                             "Volts", "Reading 1", "9600 baud",
+                             "Range 10 \xCE\xA9",        // cp437 0xEA
+                             "Time 1 \xC2\xB5s",         // cp437 0xE6
+                             "\xE2\x94\x8C\xE2\x94\x80"}) // the border's corner
+        EXPECT_NE(tmux->last.find(text), std::string::npos) << text << "\n" << tmux->last;
 }
 
-TEST_P(DemoInTmux, MenuOpensOnAltLetterAndClosesOnEsc) {
+TEST_P(DemoInTmux, TabMovesTheCurrentFieldAndEnterChooses) {
+    ASSERT_TRUE(tmux->waitForText("ready")) << tmux->last;
+    // The current field is drawn white on blue (ANSI 4), the others on light grey (7).
+    auto currentIs = [&](const char* label, const char* other) {
+        return tmux->waitFor([&](const std::string&) {
+            Cells cells = parseScreen(tmux->screenWithColours());
+            return cells.backgroundOf(label) == 4 && cells.backgroundOf(other) == 7;
+        });
+    };
+    tmux->keys("Tab");
+    EXPECT_TRUE(currentIs("One", "Two")) << tmux->screenWithColours();
+    tmux->keys("Tab");
+    EXPECT_TRUE(currentIs("Two", "One")) << tmux->screenWithColours();
+    tmux->keys("BTab");
+    EXPECT_TRUE(currentIs("One", "Two")) << tmux->screenWithColours();
+    tmux->keys("Enter");
+    ASSERT_TRUE(tmux->waitForText("One chosen")) << tmux->last;
+    tmux->keys("Tab");
+    tmux->keys("Enter");
+    ASSERT_TRUE(tmux->waitForText("Two chosen")) << tmux->last;
+    tmux->keys("BTab");
+    tmux->keys("Enter");
+    ASSERT_TRUE(tmux->waitForText("One chosen")) << tmux->last;
+    tmux->keys("Right");
+    tmux->keys("Right");
+    tmux->keys("Enter");
+    EXPECT_TRUE(tmux->waitForText("Three chosen")) << tmux->last;
+}
+
+TEST_P(DemoInTmux, MenuOpensOnItsHotKeyAndClosesOnEsc) {
     ASSERT_TRUE(tmux->waitForText("ready")) << tmux->last;
     EXPECT_EQ(tmux->last.find("Open"), std::string::npos);
     tmux->keys("M-f");
     ASSERT_TRUE(tmux->waitForText("Open")) << tmux->last;
-    EXPECT_NE(tmux->last.find("key 0x2100 mods 0x8"), std::string::npos) << tmux->last;
+    EXPECT_NE(tmux->last.find("Save"), std::string::npos) << tmux->last;
     tmux->keys("Escape");
-    ASSERT_TRUE(tmux->waitForText("key 0x011B")) << tmux->last;
-    EXPECT_EQ(tmux->last.find("Open"), std::string::npos) << tmux->last;
+    ASSERT_TRUE(tmux->waitFor(
+        [](const std::string& s) { return s.find("Open") == std::string::npos; }))
+        << tmux->last;
     EXPECT_TRUE(tmux->running());
-    tmux->keys("Escape");
-    EXPECT_TRUE(tmux->waitForExit());
+    tmux->keys("M-f");
+    ASSERT_TRUE(tmux->waitForText("Open")) << tmux->last;
+    tmux->keys("Enter");
+    ASSERT_TRUE(tmux->waitForText("Open chosen")) << tmux->last;
+    EXPECT_EQ(tmux->last.find("Save"), std::string::npos) << tmux->last;
+    // File, Exit queues EV_EXIT: the demo ends.
+    tmux->keys("M-f");
+    ASSERT_TRUE(tmux->waitForText("Open")) << tmux->last;
+    tmux->keys("Up");
+    tmux->keys("Enter");
+    EXPECT_TRUE(tmux->waitForExit()) << tmux->last;
 }
 
-TEST_P(DemoInTmux, TabMovesTheCurrentButton) {
+TEST_P(DemoInTmux, PointerClickChoosesAButton) {
     ASSERT_TRUE(tmux->waitForText("ready")) << tmux->last;
-    // The current button is drawn on cyan.
-    auto currentLabel = [&] {
-        Cells cells = parseScreen(tmux->screenWithColours());
-        for (const char* label : {"One", "Two", "Three"})
-            if (cells.backgroundOf(label) == 6)
-                return std::string(label);
-        return std::string();
+    int column = -1, line = -1;
+    ASSERT_TRUE(locate(tmux->last, "Three", column, line)) << tmux->last;
+    // An xterm mouse report (press, then release) as the terminal would send it.
+    auto report = [&](int button) {
+        std::string bytes = "\x1b[M";
+        bytes += static_cast<char>(32 + button);
+        bytes += static_cast<char>(33 + column + 1);
+        bytes += static_cast<char>(33 + line);
+        tmux->literal(bytes);
     };
-    EXPECT_EQ(currentLabel(), "One");
-    tmux->keys("Tab");
-    ASSERT_TRUE(tmux->waitForText("key 0x0F09"));
-    EXPECT_EQ(currentLabel(), "Two");
-    tmux->keys("BTab");
-    ASSERT_TRUE(tmux->waitForText("key 0x0F00"));
-    tmux->keys("BTab");
-    ASSERT_TRUE(tmux->waitFor([&](const std::string&) { return currentLabel() == "Three"; }));
+    report(0);
+    report(3);
+    EXPECT_TRUE(tmux->waitForText("Three chosen")) << tmux->last;
 }
 
-TEST_P(DemoInTmux, ResizeAndAltF4) {
+TEST_P(DemoInTmux, ResizeRedrawsAndAltF4Closes) {
     ASSERT_TRUE(tmux->waitForText("ready")) << tmux->last;
     tmux->resize(100, 30);
-    ASSERT_TRUE(tmux->waitForText("resized 100x30")) << tmux->last;
+    tmux->keys("C-l");
+    ASSERT_TRUE(tmux->waitFor([](const std::string& s) {
+        return s.find("Kit demo") != std::string::npos && s.find("ready") != std::string::npos;
+    })) << tmux->last;
+    EXPECT_TRUE(tmux->running());
     tmux->keys("M-F4");
-    EXPECT_TRUE(tmux->waitForExit());
+    EXPECT_TRUE(tmux->waitForExit()) << tmux->last;
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, DemoInTmux, ::testing::Values("tmux-256color", "screen"),
