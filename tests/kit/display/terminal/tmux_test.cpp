@@ -273,10 +273,15 @@ TEST_P(DemoInTmux, PointerClickChoosesAButton) {
 
 TEST_P(DemoInTmux, ResizeRedrawsAndAltF4Closes) {
     ASSERT_TRUE(tmux->waitForText("ready")) << tmux->last;
-    tmux->resize(100, 30);
-    tmux->keys("C-l");
+    // Narrower than the window: its right part is cut off the screen...
+    tmux->resize(40, 15);
     ASSERT_TRUE(tmux->waitFor([](const std::string& s) {
-        return s.find("Kit demo") != std::string::npos && s.find("ready") != std::string::npos;
+        return s.find("Reading 1") == std::string::npos;
+    })) << tmux->last;
+    // ...and only a redraw after the resize brings it back.
+    tmux->resize(100, 30);
+    ASSERT_TRUE(tmux->waitFor([](const std::string& s) {
+        return s.find("Reading 1") != std::string::npos && s.find("ready") != std::string::npos;
     })) << tmux->last;
     EXPECT_TRUE(tmux->running());
     tmux->keys("M-F4");
