@@ -39,7 +39,8 @@ TEST_P(GraphicsKitTest, OneLayoutInCellsOnEveryScreen) {
     EXPECT_EQ(ok->screen.top - find(w, 2)->screen.top, 12 * cellH);
     EXPECT_TRUE(screen->contains("Test Window"));
     std::filesystem::create_directories("kit-screens");
-    EXPECT_TRUE(screen->savePng("kit-screens/test-window-" + std::to_string(display->displayHeight) + ".png"));
+    EXPECT_TRUE(screen->savePng("kit-screens/test-window-" +
+                                std::to_string(display->displayHeight) + ".png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, GraphicsKitTest, ::testing::Values(4, 3));

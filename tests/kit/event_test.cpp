@@ -30,7 +30,7 @@ TEST(MapEvent, RowsOfTheCallersAndOfTheKit) {
         {commMap, raw(DEVICE_KEYBOARD, 0x1C0D), ID_WINDOW_OBJECT, 10511},
         {commMap, raw(DEVICE_KEYBOARD, 0x011B), ID_WINDOW_OBJECT, 10512},
         {commMap, raw(DEVICE_KEYBOARD, 0x3920), ID_WINDOW_OBJECT, DEVICE_KEYBOARD}, // no row
-        {commMap, KitEvent(10525), ID_WINDOW_OBJECT, 10525},  // codes of 100 and more stay
+        {commMap, KitEvent(10525), ID_WINDOW_OBJECT, 10525}, // codes of 100 and more stay
         {commMap, KitEvent(EV_REDISPLAY), ID_WINDOW_OBJECT, EV_REDISPLAY}, // kit codes too
         {closeMap, raw(DEVICE_KEYBOARD, 0x011B), ID_WINDOW, EV_CLOSE}, // generic rows for any id
         {closeMap, raw(DEVICE_MOUSE, 0x011B), ID_WINDOW_OBJECT, DEVICE_MOUSE}, // device must match
@@ -64,8 +64,8 @@ TEST(MapEvent, AltLetters) {
     EXPECT_EQ(key::altLetter('f'), 0x2100);
     EXPECT_EQ(key::altLetter('X'), 0x2D00);
     EXPECT_EQ(key::letterOfAlt(0x2100), 'f');
-    EXPECT_EQ(key::letterOfAlt(0x2166), 0);   // 'f' typed, not Alt
-    EXPECT_EQ(key::letterOfAlt(key::F1), 0);  // not a letter's scan code
+    EXPECT_EQ(key::letterOfAlt(0x2166), 0);  // 'f' typed, not Alt
+    EXPECT_EQ(key::letterOfAlt(key::F1), 0); // not a letter's scan code
 }
 
 TEST_F(KitTest, GetEventWithFlagOneLeavesTheEventAsItWas) {

@@ -13,7 +13,9 @@
 
 namespace kittest {
 
-inline std::string dataPath(const std::string& name) { return std::string(KIT_TEST_DATA) + "/" + name; }
+inline std::string dataPath(const std::string& name) {
+    return std::string(KIT_TEST_DATA) + "/" + name;
+}
 
 // What the "recorder" user function saw.
 struct Call {
@@ -94,10 +96,9 @@ protected:
         screen->pushPointer(x, y, 0);
         pump();
     }
-    template <class T = kit::UI_WINDOW_OBJECT>
-    T* find(kit::UI_WINDOW_OBJECT* w, int number) {
-        return dynamic_cast<T*>(
-            static_cast<kit::UI_WINDOW_OBJECT*>(w->handleRequest(kit::REQ_FIND_BY_NUMBER, nullptr, number)));
+    template <class T = kit::UI_WINDOW_OBJECT> T* find(kit::UI_WINDOW_OBJECT* w, int number) {
+        return dynamic_cast<T*>(static_cast<kit::UI_WINDOW_OBJECT*>(
+            w->handleRequest(kit::REQ_FIND_BY_NUMBER, nullptr, number)));
     }
 
     pc::ManualClock clock{0};

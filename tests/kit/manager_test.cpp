@@ -121,7 +121,9 @@ TEST_F(KitTest, CenterWindowAndMainWindowCaption) {
 }
 
 int gHookCalls = 0;
-void hook() { ++gHookCalls; }
+void hook() {
+    ++gHookCalls;
+}
 
 TEST_F(KitTest, ConstructionCallsTheHookOnce) {
     WindowManager::setConstructionHook(hook);
@@ -168,7 +170,8 @@ TEST_F(KitTest, MalformedDataFilesSayWhatAndWhere) {
     for (const Case& c : cases) {
         UIW_WINDOW w((file + "~" + c.name).c_str());
         for (const char* part : c.expected)
-            EXPECT_NE(w.loadError().find(part), std::string::npos) << c.name << ": " << w.loadError();
+            EXPECT_NE(w.loadError().find(part), std::string::npos)
+                << c.name << ": " << w.loadError();
     }
     // A window of a broken file is empty, not a crash.
     UIW_WINDOW broken((kittest::dataPath("bad_json.dat") + "~MAIN").c_str());
@@ -181,7 +184,8 @@ TEST_F(KitTest, ObjectTableDecidesTheClasses) {
         using UIW_VT_LIST::UIW_VT_LIST;
     };
     auto rows = kitObjectTable();
-    rows.push_back({3503, [](const char* n, UI_STORAGE* f, StorageObject* o) -> UI_WINDOW_OBJECT* {
+    rows.push_back({3503,
+                    [](const char* n, UI_STORAGE* f, StorageObject* o) -> UI_WINDOW_OBJECT* {
                         return new Mine(n, f, o);
                     },
                     "UIW_VT_LIST"});
@@ -190,7 +194,8 @@ TEST_F(KitTest, ObjectTableDecidesTheClasses) {
     // Built through the table: a program's class by its id.
     {
         UIW_WINDOW mainWin("MAIN");
-        EXPECT_EQ(dynamic_cast<Mine*>(find(&mainWin, 5)), nullptr); // no classId: the kit's own list
+        EXPECT_EQ(dynamic_cast<Mine*>(find(&mainWin, 5)),
+                  nullptr); // no classId: the kit's own list
     }
     setObjectTable({{ID_BUTTON, rows[1].create, "UIW_BUTTON"}});
     UIW_WINDOW limited("MAIN");

@@ -243,7 +243,8 @@ TEST_F(KitTest, ScrollBarTakesItsRangeAndReportsClicksToItsList) {
     bar->handleEvent(move);
     EXPECT_EQ(bar->info.current, 30000); // clamped
     for (int y : {bar->screen.top, bar->screen.top + 3, bar->screen.bottom}) {
-        screen->pushPointer(bar->screen.left, y, 1); // the upper arrow, above the thumb, the lower arrow
+        screen->pushPointer(bar->screen.left, y,
+                            1); // the upper arrow, above the thumb, the lower arrow
         screen->pushPointer(bar->screen.left, y, 0);
     }
     pump();

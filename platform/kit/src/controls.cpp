@@ -1,5 +1,5 @@
-#include "internal.h"
 #include "kit/controls.h"
+#include "internal.h"
 #include "kit/event_manager.h"
 #include "kit/window_manager.h"
 
@@ -82,7 +82,9 @@ int UIW_BUTTON::load(StorageObject* o) {
     return 0;
 }
 
-char UIW_BUTTON::hotKey() const { return detail::hotKeyOf(text); }
+char UIW_BUTTON::hotKey() const {
+    return detail::hotKeyOf(text);
+}
 
 void* UIW_BUTTON::handleRequest(int request, void* data, int objectNumber) {
     switch (request) {
@@ -104,7 +106,8 @@ int UIW_BUTTON::select(const KitEvent& event) {
         if (auto* w = dynamic_cast<UIW_WINDOW*>(parent))
             for (auto* f : w->fields())
                 if (f != this && (f->woStatus & WOS_SELECTED))
-                    if (auto* b = dynamic_cast<UIW_BUTTON*>(f); b && (b->btFlags & BTF_RADIO_BUTTON)) {
+                    if (auto* b = dynamic_cast<UIW_BUTTON*>(f);
+                        b && (b->btFlags & BTF_RADIO_BUTTON)) {
                         b->woStatus &= ~WOS_SELECTED;
                         b->redisplay();
                     }
@@ -161,8 +164,7 @@ int UIW_BUTTON::draw(const KitEvent&, int ccode) {
             display()->text({r.right, r.top, r.right, r.top}, "]", q, false, {});
             r = inset(r, 1, 0);
         }
-        drawText(r, label, &p, false, ccode,
-                 plain ? HAlign::left : HAlign::center);
+        drawText(r, label, &p, false, ccode, plain ? HAlign::left : HAlign::center);
         return ccode;
     }
     display()->rectangle(r, p);
@@ -350,8 +352,8 @@ int UIW_STRING::draw(const KitEvent&, int ccode) {
 
 // ---- UIW_TEXT ------------------------------------------------------------------
 
-UIW_TEXT::UIW_TEXT(int left, int top, int width, int height, const char* t, int maxLen,
-                   unsigned tx, unsigned wo, UserFunction fn)
+UIW_TEXT::UIW_TEXT(int left, int top, int width, int height, const char* t, int maxLen, unsigned tx,
+                   unsigned wo, UserFunction fn)
     : UI_WINDOW_OBJECT(left, top, width, height, wo), text(t ? t : ""), maxLength(maxLen),
       txFlags(tx) {
     classID = ID_TEXT;
@@ -397,7 +399,8 @@ std::vector<std::string> UIW_TEXT::wrappedLines() const {
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t nl = text.find('\n', start);
-        std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        std::string para =
+            text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         while (static_cast<int>(para.size()) > cols) {
             std::size_t cut = para.rfind(' ', static_cast<std::size_t>(cols));
             if (cut == std::string::npos || cut == 0)
@@ -645,7 +648,9 @@ UIW_BORDER::UIW_BORDER(const char* name, UI_STORAGE* file, StorageObject* o)
     woAdvancedFlags |= WOAF_NON_CURRENT;
 }
 
-int UIW_BORDER::width() const { return textMode() ? 1 : 3; }
+int UIW_BORDER::width() const {
+    return textMode() ? 1 : 3;
+}
 
 int UIW_BORDER::draw(const KitEvent&, int ccode) {
     woStatus &= ~WOS_REDISPLAY;
@@ -698,7 +703,8 @@ int UIW_SYSTEM_BUTTON::draw(const KitEvent&, int ccode) {
     DrawScope scope(this, screen);
     const Palette& p = mapPalette(ID_WINDOW, PS_NORMAL);
     display()->rectangle(screen, p);
-    display()->text(screen, textMode() ? "[x]" : "x", p, false, {0, Charset::latin1, HAlign::center});
+    display()->text(screen, textMode() ? "[x]" : "x", p, false,
+                    {0, Charset::latin1, HAlign::center});
     if (!textMode())
         display()->border(screen, BLACK);
     return ccode;

@@ -37,7 +37,9 @@ private:
     bool text_;
 };
 
-bool displayIsTextNow() { return kit::display() && kit::display()->displayIsText; }
+bool displayIsTextNow() {
+    return kit::display() && kit::display()->displayIsText;
+}
 
 Palette make(std::uint8_t fg, std::uint8_t bg, std::uint8_t mono = 0x70) {
     Palette p;
@@ -89,7 +91,8 @@ void Display::endDraw() {
         afterDraw(drawScreen_, drawRegion_);
 }
 
-void Display::rectangle(const Region& r, const Palette& p, int borderWidth, bool, const Region* clip) {
+void Display::rectangle(const Region& r, const Palette& p, int borderWidth, bool,
+                        const Region* clip) {
     Region a = clip ? r.intersect(*clip) : r;
     if (a.empty())
         return;
@@ -102,7 +105,9 @@ void Display::line(int x1, int y1, int x2, int y2, std::uint8_t colour) {
     backend_->line(x1, y1, x2, y2, colour);
 }
 
-void Display::border(const Region& r, std::uint8_t colour) { backend_->border(r, colour); }
+void Display::border(const Region& r, std::uint8_t colour) {
+    backend_->border(r, colour);
+}
 
 void Display::text(const Region& r, std::string_view t, const Palette& p, bool fill,
                    const TextStyle& style) {
@@ -118,12 +123,18 @@ void Display::bitmap(int column, int line, int width, int height,
     backend_->bitmap(column, line, width, height, pixels, c);
 }
 
-int Display::textWidth(std::string_view t, int font) const { return backend_->textWidth(t, font); }
+int Display::textWidth(std::string_view t, int font) const {
+    return backend_->textWidth(t, font);
+}
 int Display::textHeight(std::string_view t, int font) const {
     return backend_->textHeight(t, font);
 }
-void Display::setPointer(PointerShape shape) { backend_->setPointer(shape); }
-void Display::setCaption(std::string_view latin1) { backend_->setCaption(latin1); }
+void Display::setPointer(PointerShape shape) {
+    backend_->setPointer(shape);
+}
+void Display::setCaption(std::string_view latin1) {
+    backend_->setCaption(latin1);
+}
 void Display::setCursor(int column, int line, bool visible) {
     backend_->setCursor(column, line, visible);
 }

@@ -65,7 +65,9 @@ int mapEvent(const EventMapRow* map, const KitEvent& event, int objectId) {
     return event.type;
 }
 
-const EventMapRow* kitEventMap() { return kKitMap; }
+const EventMapRow* kitEventMap() {
+    return kKitMap;
+}
 
 namespace key {
 int altLetter(char letter) {

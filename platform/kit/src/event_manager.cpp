@@ -52,7 +52,9 @@ void MouseDevice::setState(Display* display, int newState) {
 
 CursorDevice::CursorDevice(int state, int image) : Device(DEVICE_CURSOR, state), image(image) {}
 
-bool CursorDevice::translate(const InputEvent&, KitEvent&) { return false; }
+bool CursorDevice::translate(const InputEvent&, KitEvent&) {
+    return false;
+}
 
 EventManager::EventManager(Display* display, int queueSize)
     : display_(display), capacity_(queueSize > 0 ? queueSize : 1) {
@@ -82,7 +84,8 @@ Device* EventManager::device(int deviceType) const {
 void EventManager::setDeviceState(int deviceType, int state) {
     if (Device* d = device(deviceType))
         d->setState(display_, state);
-    else if (deviceType == DEVICE_MOUSE && display_ && (state == MOUSE_WAIT || state == MOUSE_NORMAL))
+    else if (deviceType == DEVICE_MOUSE && display_ &&
+             (state == MOUSE_WAIT || state == MOUSE_NORMAL))
         display_->setPointer(state == MOUSE_WAIT ? PointerShape::wait : PointerShape::normal);
 }
 
@@ -91,7 +94,9 @@ void EventManager::addWakeSource(int fd) {
         wakeFds_.push_back(fd);
 }
 
-void EventManager::removeWakeSource(int fd) { std::erase(wakeFds_, fd); }
+void EventManager::removeWakeSource(int fd) {
+    std::erase(wakeFds_, fd);
+}
 
 bool EventManager::pollDevices() {
     if (!display_)

@@ -1,6 +1,6 @@
+#include "kit/help.h"
 #include "internal.h"
 #include "kit/event_manager.h"
-#include "kit/help.h"
 #include "kit/window_manager.h"
 #include "pc/clock.h"
 #include "pc/ports.h"
@@ -21,8 +21,8 @@ public:
         int inner = width - 4;
         auto* body = new UIW_TEXT(1, 0, inner, height - 5, text.c_str(), 0, TXF_READ_ONLY);
         addObject(body);
-        addObject(new UIW_BUTTON((width - 10) / 2, height - 4, 8, "OK", BTF_NO_FLAGS,
-                                 WOF_NO_FLAGS, nullptr, EV_CLOSE));
+        addObject(new UIW_BUTTON((width - 10) / 2, height - 4, 8, "OK", BTF_NO_FLAGS, WOF_NO_FLAGS,
+                                 nullptr, EV_CLOSE));
         setCurrent(body);
     }
     int handleEvent(const KitEvent& event) override {

@@ -10,7 +10,9 @@ using detail::DrawScope;
 using detail::textMode;
 
 namespace {
-int rowHeight() { return textMode() ? 1 : detail::cellH() + 2; }
+int rowHeight() {
+    return textMode() ? 1 : detail::cellH() + 2;
+}
 char kEmpty[1] = "";
 } // namespace
 
@@ -150,7 +152,9 @@ int UIW_SCROLL_BAR::load(StorageObject* o) {
     return 0;
 }
 
-int UIW_SCROLL_BAR::thickness() const { return textMode() ? 1 : 16; }
+int UIW_SCROLL_BAR::thickness() const {
+    return textMode() ? 1 : 16;
+}
 
 void UIW_SCROLL_BAR::computeRegion(const Region& area) {
     if (woFlags & WOF_SUPPORT_OBJECT)
@@ -180,7 +184,8 @@ int UIW_SCROLL_BAR::handleEvent(const KitEvent& event) {
         int d = 0;
         int range = info.maximum - info.minimum;
         int track = std::max(1, hi - lo + 1 - 2 * arrow);
-        int thumbAt = lo + arrow + (range > 0 ? (info.current - info.minimum) * (track - 1) / range : 0);
+        int thumbAt =
+            lo + arrow + (range > 0 ? (info.current - info.minimum) * (track - 1) / range : 0);
         if (p < lo + arrow)
             d = -info.delta;
         else if (p > hi - arrow)
@@ -217,9 +222,10 @@ int UIW_SCROLL_BAR::draw(const KitEvent&, int ccode) {
         int track = std::max(1, hi - lo - 1);
         int thumb = lo + 1 + (range > 0 ? (info.current - info.minimum) * (track - 1) / range : 0);
         for (int i = lo; i <= hi; ++i) {
-            const char* c = i == lo ? (vertical ? "^" : "<")
-                                    : i == hi ? (vertical ? "v" : ">")
-                                              : i == thumb ? "\xDB" : "\xB0";
+            const char* c = i == lo      ? (vertical ? "^" : "<")
+                            : i == hi    ? (vertical ? "v" : ">")
+                            : i == thumb ? "\xDB"
+                                         : "\xB0";
             Region cell = vertical ? Region{screen.left, i, screen.right, i}
                                    : Region{i, screen.top, i, screen.bottom};
             display()->text(cell, c, p, true, cp);
@@ -275,7 +281,8 @@ UIW_COMBO_BOX::UIW_COMBO_BOX(const char* name, UI_STORAGE* file, StorageObject* 
 Region UIW_COMBO_BOX::dropRegion() const {
     int n = std::min<int>(dropRows, std::max<int>(1, static_cast<int>(fields_.size())));
     int pad = textMode() ? 0 : 2;
-    return {screen.left, screen.bottom + 1, screen.right, screen.bottom + n * rowHeight() + 2 * pad};
+    return {screen.left, screen.bottom + 1, screen.right,
+            screen.bottom + n * rowHeight() + 2 * pad};
 }
 
 void UIW_COMBO_BOX::computeRegion(const Region& area) {
@@ -448,7 +455,8 @@ int UIW_COMBO_BOX::draw(const KitEvent&, int ccode) {
     drawText(textArea, t ? t : "", &p, false, ccode);
     const Palette& a = mapPalette(ID_WINDOW, PS_NORMAL);
     display()->rectangle(arrow, a);
-    display()->text(arrow, textMode() ? "[v]" : "v", a, false, {0, Charset::latin1, HAlign::center});
+    display()->text(arrow, textMode() ? "[v]" : "v", a, false,
+                    {0, Charset::latin1, HAlign::center});
     if (!textMode()) {
         display()->border(screen, state == PS_CURRENT ? BLUE : DARKGRAY);
         display()->border(arrow, BLACK);
@@ -464,7 +472,8 @@ int UIW_COMBO_BOX::draw(const KitEvent&, int ccode) {
             if (f->screen.empty() || f->screen.top > d.bottom)
                 continue;
             const char* s = static_cast<const char*>(f->handleRequest(REQ_GET_TEXT, nullptr, 0));
-            int st = !f->isSelectable() ? PS_UNAVAILABLE : (i == highlight_ ? PS_CURRENT : PS_NORMAL);
+            int st =
+                !f->isSelectable() ? PS_UNAVAILABLE : (i == highlight_ ? PS_CURRENT : PS_NORMAL);
             const Palette& ip = st == PS_NORMAL ? lp : mapPalette(ID_POP_UP_ITEM, st);
             display()->rectangle(f->screen, ip);
             TextStyle ts;

@@ -10,8 +10,10 @@ using detail::DrawScope;
 using detail::textMode;
 
 namespace {
-int itemHeight() { return textMode() ? 1 : detail::cellH() + 2; }
+int itemHeight() {
+    return textMode() ? 1 : detail::cellH() + 2;
 }
+} // namespace
 
 // ---- UIW_POP_UP_ITEM -----------------------------------------------------------
 
@@ -51,8 +53,8 @@ int UIW_POP_UP_ITEM::draw(const KitEvent&, int ccode) {
         if (textMode()) {
             TextStyle cp;
             cp.charset = Charset::cp437;
-            display()->text(screen, std::string(static_cast<std::size_t>(screen.width()), '\xC4'), p,
-                            false, cp);
+            display()->text(screen, std::string(static_cast<std::size_t>(screen.width()), '\xC4'),
+                            p, false, cp);
         } else {
             display()->line(screen.left, y, screen.right, y, DARKGRAY);
         }
@@ -83,7 +85,9 @@ int UIW_PULL_DOWN_ITEM::load(StorageObject* o) {
     return 0;
 }
 
-char UIW_PULL_DOWN_ITEM::hotKey() const { return detail::hotKeyOf(text); }
+char UIW_PULL_DOWN_ITEM::hotKey() const {
+    return detail::hotKeyOf(text);
+}
 
 void* UIW_PULL_DOWN_ITEM::handleRequest(int request, void* data, int objectNumber) {
     switch (request) {

@@ -1,6 +1,6 @@
+#include "kit/storage.h"
 #include "internal.h"
 #include "kit/controls.h"
-#include "kit/storage.h"
 
 #include <nlohmann/json.hpp>
 
@@ -37,7 +37,8 @@ void splitInto(std::vector<std::string>& out, const char* value) {
     std::size_t start = 0;
     while (start <= s.size()) {
         std::size_t end = s.find(':', start);
-        std::string part = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string part =
+            s.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!part.empty())
             out.push_back(part);
         if (end == std::string::npos)
@@ -82,8 +83,12 @@ std::string PathList::find(const std::string& fileName) const {
 
 // ---- Tables --------------------------------------------------------------------
 
-void setObjectTable(std::vector<ObjectTableRow> rows) { gObjectTable = std::move(rows); }
-void setUserTable(std::vector<UserTableRow> rows) { gUserTable = std::move(rows); }
+void setObjectTable(std::vector<ObjectTableRow> rows) {
+    gObjectTable = std::move(rows);
+}
+void setUserTable(std::vector<UserTableRow> rows) {
+    gUserTable = std::move(rows);
+}
 
 std::vector<ObjectTableRow> kitObjectTable() {
     return {
@@ -159,7 +164,8 @@ public:
         if (!v)
             return fallback;
         if (!v->is_boolean()) {
-            const_cast<JsonObject*>(this)->error(std::string("\"") + key + "\" must be true or false");
+            const_cast<JsonObject*>(this)->error(std::string("\"") + key +
+                                                 "\" must be true or false");
             return fallback;
         }
         return v->get<bool>();
@@ -181,11 +187,13 @@ private:
         std::size_t start = 0;
         while (cur) {
             std::size_t dot = path.find('.', start);
-            std::string part = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+            std::string part =
+                path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
             if (cur->is_object()) {
                 auto it = cur->find(part);
                 cur = it == cur->end() ? nullptr : &*it;
-            } else if (cur->is_array() && !part.empty() && part.find_first_not_of("0123456789") == std::string::npos) {
+            } else if (cur->is_array() && !part.empty() &&
+                       part.find_first_not_of("0123456789") == std::string::npos) {
                 std::size_t i = std::stoul(part);
                 cur = i < cur->size() ? &(*cur)[i] : nullptr;
             } else {
@@ -210,7 +218,8 @@ private:
             for (const auto& v : *it)
                 ok = ok && v.is_number();
         if (!ok)
-            const_cast<JsonObject*>(this)->error("\"region\" must be 4 numbers (left, top, width, height)");
+            const_cast<JsonObject*>(this)->error(
+                "\"region\" must be 4 numbers (left, top, width, height)");
     }
 
     const json& node_;
@@ -279,7 +288,8 @@ void loadObjects(UIW_WINDOW* into, StorageObject* s, UI_STORAGE* file, const cha
     }
     for (std::size_t i = 0; i < it->size(); ++i) {
         const json& child = (*it)[i];
-        JsonObject co(child, describe(child, s->where() + ", " + key + "[" + std::to_string(i) + "]"),
+        JsonObject co(child,
+                      describe(child, s->where() + ", " + key + "[" + std::to_string(i) + "]"),
                       jo->storage());
         if (UI_WINDOW_OBJECT* o = createStoredObject(file, &co))
             into->addObject(o);
@@ -321,7 +331,8 @@ void loadMenu(UIW_WINDOW* into, StorageObject* s, UI_STORAGE* file) {
         if (items != e.end() && items->is_array()) {
             for (std::size_t k = 0; k < items->size(); ++k) {
                 const json& item = (*items)[k];
-                JsonObject io(item, describe(item, eo.where() + ", items[" + std::to_string(k) + "]"),
+                JsonObject io(item,
+                              describe(item, eo.where() + ", items[" + std::to_string(k) + "]"),
                               jo->storage());
                 if (!item.is_object()) {
                     io.error("must be an object");
@@ -363,7 +374,8 @@ const UI_BITMAP* bitmapFor(StorageObject* o, const std::string& name) {
 
 // ---- UI_STORAGE ----------------------------------------------------------------
 
-UI_STORAGE::UI_STORAGE(const char* name, int) : name_(name ? name : ""), impl_(std::make_unique<Impl>()) {
+UI_STORAGE::UI_STORAGE(const char* name, int)
+    : name_(name ? name : ""), impl_(std::make_unique<Impl>()) {
     path_ = searchPath() ? searchPath()->find(name_) : (isFile(name_) ? name_ : std::string());
     if (path_.empty()) {
         storageError = -1;
@@ -456,7 +468,8 @@ const UI_BITMAP* UI_STORAGE::bitmap(const std::string& name) {
     for (std::size_t y = 0; y < rows->size(); ++y) {
         const json& r = (*rows)[y];
         if (!r.is_string()) {
-            reportError(name_ + ": bitmap " + name + ", rows[" + std::to_string(y) + "] must be a text");
+            reportError(name_ + ": bitmap " + name + ", rows[" + std::to_string(y) +
+                        "] must be a text");
             return nullptr;
         }
         std::string s = r.get<std::string>();

@@ -1,6 +1,6 @@
+#include "kit/window.h"
 #include "internal.h"
 #include "kit/controls.h"
-#include "kit/window.h"
 #include "kit/window_manager.h"
 #include "pc/clock.h"
 
@@ -12,8 +12,12 @@ using detail::cellH;
 using detail::textMode;
 
 namespace {
-int titleHeight() { return textMode() ? 1 : cellH() + 4; }
-int menuHeight() { return textMode() ? 1 : cellH() + 4; }
+int titleHeight() {
+    return textMode() ? 1 : cellH() + 4;
+}
+int menuHeight() {
+    return textMode() ? 1 : cellH() + 4;
+}
 } // namespace
 
 UIW_WINDOW::UIW_WINDOW(const char* name) : UI_WINDOW_OBJECT(0, 0, 0, 0) {
@@ -104,9 +108,9 @@ void* UIW_WINDOW::handleRequest(int request, void* data, int objectNumber) {
     case REQ_FIND_BY_NAME: {
         for (const auto* list : {&support_, &fields_})
             for (auto* c : *list) {
-                if (request == REQ_FIND_BY_NUMBER ? c->numberID == objectNumber
-                                                  : (data && c->stringID ==
-                                                                 static_cast<const char*>(data)))
+                if (request == REQ_FIND_BY_NUMBER
+                        ? c->numberID == objectNumber
+                        : (data && c->stringID == static_cast<const char*>(data)))
                     return c;
                 if (c->isContainer())
                     if (void* r = c->handleRequest(request, data, objectNumber))

@@ -1,7 +1,7 @@
+#include "kit/window_manager.h"
 #include "internal.h"
 #include "kit/controls.h"
 #include "kit/event_manager.h"
-#include "kit/window_manager.h"
 
 #include <algorithm>
 
@@ -11,7 +11,9 @@ namespace {
 void (*gConstructionHook)() = nullptr;
 }
 
-void WindowManager::setConstructionHook(void (*hook)()) { gConstructionHook = hook; }
+void WindowManager::setConstructionHook(void (*hook)()) {
+    gConstructionHook = hook;
+}
 
 WindowManager::WindowManager(Display* display, EventManager* eventManager, ExitFunction exitFn)
     : exitFunction(exitFn), display_(display), eventManager_(eventManager) {

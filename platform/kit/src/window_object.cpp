@@ -10,9 +10,15 @@
 namespace kit {
 
 namespace detail {
-int cellW() { return display() ? display()->cellWidth : 1; }
-int cellH() { return display() ? display()->cellHeight : 1; }
-bool textMode() { return display() && display()->displayIsText; }
+int cellW() {
+    return display() ? display()->cellWidth : 1;
+}
+int cellH() {
+    return display() ? display()->cellHeight : 1;
+}
+bool textMode() {
+    return display() && display()->displayIsText;
+}
 double unitsPerCellH() {
     if (!display())
         return 1;
@@ -154,8 +160,8 @@ int UI_WINDOW_OBJECT::handleEvent(const KitEvent& event) {
     case EV_CREATE:
     case EV_SIZE: {
         auto* w = dynamic_cast<UIW_WINDOW*>(parent);
-        Region area = w ? w->areaFor(this)
-                        : (display() ? display()->screenRegion() : Region{0, 0, 79, 24});
+        Region area =
+            w ? w->areaFor(this) : (display() ? display()->screenRegion() : Region{0, 0, 79, 24});
         computeRegion(area);
         return code;
     }
@@ -207,7 +213,9 @@ int UI_WINDOW_OBJECT::load(StorageObject* s) {
     return 0;
 }
 
-int UI_WINDOW_OBJECT::store(StorageObject*) { return 0; }
+int UI_WINDOW_OBJECT::store(StorageObject*) {
+    return 0;
+}
 
 int UI_WINDOW_OBJECT::draw(const KitEvent&, int ccode) {
     woStatus &= ~WOS_REDISPLAY;
@@ -221,12 +229,15 @@ void UI_WINDOW_OBJECT::computeRegion(const Region& area) {
     }
     screen.left = area.left + relative.left;
     screen.top = area.top + relative.top;
-    screen.right = relative.right < 0 ? area.right + 1 + relative.right : area.left + relative.right;
+    screen.right =
+        relative.right < 0 ? area.right + 1 + relative.right : area.left + relative.right;
     screen.bottom =
         relative.bottom < 0 ? area.bottom + 1 + relative.bottom : area.top + relative.bottom;
 }
 
-void UI_WINDOW_OBJECT::setFont(int f) { font = f; }
+void UI_WINDOW_OBJECT::setFont(int f) {
+    font = f;
+}
 
 bool UI_WINDOW_OBJECT::isSelectable() const {
     if ((woFlags & (WOF_NON_SELECTABLE | WOF_VIEW_ONLY)) || (woAdvancedFlags & WOAF_NON_CURRENT))

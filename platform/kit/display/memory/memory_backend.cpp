@@ -12,10 +12,9 @@ namespace kit {
 namespace {
 // The 16 colours as RGB, for PNG files.
 const std::uint8_t kRgb[16][3] = {
-    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
 };
 
 std::string shownText(std::string_view t, bool hotKeys) {
@@ -28,7 +27,9 @@ std::string shownText(std::string_view t, bool hotKeys) {
     return out;
 }
 
-int charWidth(int font) { return font == 5 ? 7 : 8; }
+int charWidth(int font) {
+    return font == 5 ? 7 : 8;
+}
 } // namespace
 
 std::unique_ptr<MemoryBackend> MemoryBackend::text(int columns, int lines) {
@@ -37,7 +38,8 @@ std::unique_ptr<MemoryBackend> MemoryBackend::text(int columns, int lines) {
 
 std::unique_ptr<MemoryBackend> MemoryBackend::graphics(int mode) {
     bool ega = mode == 3;
-    return std::unique_ptr<MemoryBackend>(new MemoryBackend(false, 640, ega ? 350 : 480, ega ? 14 : 16));
+    return std::unique_ptr<MemoryBackend>(
+        new MemoryBackend(false, 640, ega ? 350 : 480, ega ? 14 : 16));
 }
 
 MemoryBackend::MemoryBackend(bool text, int width, int height, int cellH)
@@ -59,7 +61,9 @@ void MemoryBackend::put(int x, int y, std::uint8_t v) {
         pixels_[static_cast<std::size_t>(y * width_ + x)] = v;
 }
 
-void MemoryBackend::beginDraw(const Region& clip) { clips_.push_back(clip); }
+void MemoryBackend::beginDraw(const Region& clip) {
+    clips_.push_back(clip);
+}
 
 void MemoryBackend::endDraw() {
     if (!clips_.empty())
@@ -158,8 +162,9 @@ void MemoryBackend::text(const Region& r, std::string_view t, const Palette& p, 
                 continue;
             std::size_t i = static_cast<std::size_t>(y * width_ + x);
             pixels_[i] = static_cast<std::uint8_t>(s[k]);
-            std::uint8_t attr = fill ? p.colorAttrib : static_cast<std::uint8_t>((attrs_[i] & 0xF0) |
-                                                                                   (p.colorAttrib & 0x0F));
+            std::uint8_t attr =
+                fill ? p.colorAttrib
+                     : static_cast<std::uint8_t>((attrs_[i] & 0xF0) | (p.colorAttrib & 0x0F));
             if (style.unavailable)
                 attr = static_cast<std::uint8_t>((attr & 0xF0) | DARKGRAY);
             attrs_[i] = attr;

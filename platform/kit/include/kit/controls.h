@@ -38,10 +38,10 @@ public:
     int draw(const KitEvent& event, int ccode) override;
 
     unsigned btFlags = 0;
-    int value = 0;                       // the code it queues (0: none)
-    const UI_BITMAP* bitmap = nullptr;   // not owned (the storage keeps bitmaps)
+    int value = 0;                     // the code it queues (0: none)
+    const UI_BITMAP* bitmap = nullptr; // not owned (the storage keeps bitmaps)
     std::string text;
-    char hotKey() const;                 // the letter after a single "&", lower case, or 0
+    char hotKey() const; // the letter after a single "&", lower case, or 0
     // Select as ENTER would: state, user function, queued code.
     int select(const KitEvent& event);
 };
@@ -70,7 +70,7 @@ public:
     int draw(const KitEvent& event, int ccode) override;
     std::string text;
     int maxLength = 0;
-    int cursor = 0;   // insertion point
+    int cursor = 0; // insertion point
     int scrollLeft = 0;
 };
 
@@ -89,8 +89,8 @@ public:
     std::string text;
     int maxLength = 0;
     unsigned txFlags = 0;
-    int topLine = 0;      // first line shown
-    int cursor = 0;       // insertion point (editable texts)
+    int topLine = 0; // first line shown
+    int cursor = 0;  // insertion point (editable texts)
     // The lines as drawn in the current width (in characters).
     std::vector<std::string> wrappedLines() const;
 };
@@ -112,6 +112,7 @@ public:
     void setValue(const UI_BIGNUM& value); // sets the text and redraws
     UI_BIGNUM value() const { return value_; }
     std::string text;
+
 private:
     UI_BIGNUM value_;
 };
@@ -131,8 +132,10 @@ public:
     int draw(const KitEvent& event, int ccode) override;
     class UIW_SCROLL_BAR* scrollBar() const;
     Region areaFor(const UI_WINDOW_OBJECT* child) const override;
+
 protected:
     void layoutFields(Region area) override;
+
 private:
     std::vector<std::pair<const UI_WINDOW_OBJECT*, Region>> slots_;
     void moveRow(int direction, bool toEnd);
@@ -171,10 +174,11 @@ public:
     int draw(const KitEvent& event, int ccode) override;
     void computeRegion(const Region& clientArea) override;
     bool isOpen() const { return open_; }
-    int dropRows = 5; // rows of the drop-down list
+    int dropRows = 5;          // rows of the drop-down list
     Region dropRegion() const; // where the open list is drawn
 protected:
     void layoutFields(Region area) override;
+
 private:
     void open();
     void close();
@@ -276,12 +280,14 @@ public:
     int draw(const KitEvent& event, int ccode) override;
     void computeRegion(const Region& clientArea) override;
     bool isOpen() const { return openIndex_ >= 0; }
-    void openMenu(int index);   // -1 closes
+    void openMenu(int index); // -1 closes
     bool openByHotKey(char letter);
     UIW_PULL_DOWN_ITEM* openItem() const;
     UIW_POP_UP_ITEM* highlighted() const;
+
 protected:
     void layoutFields(Region area) override;
+
 private:
     int openIndex_ = -1;
     int highlight_ = -1;

@@ -33,11 +33,11 @@ public:
 
     int displayInstalled = 0; // 0: the screen could not be set up
     int displayIsText = 0;
-    int displayWidth = 0;     // pixels, or columns on text
-    int displayHeight = 0;    // pixels, or lines on text
-    int textLines = 0;        // lines of text the screen holds (displayHeight on text)
-    int cellWidth = 1;        // pixels of a character cell (1 on text)
-    int cellHeight = 1;       // writable: 350-line programs set 18
+    int displayWidth = 0;            // pixels, or columns on text
+    int displayHeight = 0;           // pixels, or lines on text
+    int textLines = 0;               // lines of text the screen holds (displayHeight on text)
+    int cellWidth = 1;               // pixels of a character cell (1 on text)
+    int cellHeight = 1;              // writable: 350-line programs set 18
     CoordinateScale coordinateScale; // default 1/cellWidth, 1/cellHeight as reported
 
     // Drawing: every operation between beginDraw and endDraw is clipped to the
@@ -102,8 +102,8 @@ public:
 // any other state value (an event code passed as ccode) gives the normal look.
 const Palette& mapPalette(int objectId, int state);
 inline constexpr int PS_NORMAL = 0;
-inline constexpr int PS_ACTIVE = 1;      // normal, in the front window
-inline constexpr int PS_INACTIVE = 2;    // normal, in a window behind
+inline constexpr int PS_ACTIVE = 1;   // normal, in the front window
+inline constexpr int PS_INACTIVE = 2; // normal, in a window behind
 inline constexpr int PS_CURRENT = 3;
 inline constexpr int PS_SELECTED = 4;
 inline constexpr int PS_UNAVAILABLE = 5;

@@ -29,11 +29,11 @@ struct PointerPosition {
 struct KitEvent {
     int type = 0;
     int rawCode = 0;
-    int modifier = 0;                  // kit::Modifier bits
+    int modifier = 0;                   // kit::Modifier bits
     UI_WINDOW_OBJECT* object = nullptr; // EV_ADD_OBJECT
-    ScrollInfo scroll;                 // EV_SCROLL, EV_SCROLL_RANGE
-    Region region;                     // display events: the area to redraw (empty: all)
-    PointerPosition position;          // pointer events
+    ScrollInfo scroll;                  // EV_SCROLL, EV_SCROLL_RANGE
+    Region region;                      // display events: the area to redraw (empty: all)
+    PointerPosition position;           // pointer events
 
     KitEvent() = default;
     KitEvent(int type_, int rawCode_ = 0) : type(type_), rawCode(rawCode_) {}

@@ -22,7 +22,10 @@ public:
     // Turns raw input into a queued event; false when this device does not take it.
     virtual bool translate(const InputEvent& input, KitEvent& out) = 0;
     // setDeviceState for this device's type.
-    virtual void setState(Display* display, int newState) { state = newState; (void)display; }
+    virtual void setState(Display* display, int newState) {
+        state = newState;
+        (void)display;
+    }
 };
 
 class KeyboardDevice : public Device {
@@ -38,6 +41,7 @@ public:
     bool translate(const InputEvent& input, KitEvent& out) override;
     void setState(Display* display, int newState) override;
     int image;
+
 private:
     std::uint8_t buttons_ = 0;
 };
@@ -54,7 +58,7 @@ class EventManager {
 public:
     // Registers itself as the kit's event manager (the global slot).
     EventManager(Display* display, int queueSize = 100);
-    ~EventManager();  // deletes the devices
+    ~EventManager(); // deletes the devices
     EventManager(const EventManager&) = delete;
     EventManager& operator=(const EventManager&) = delete;
 
@@ -65,7 +69,8 @@ public:
     // empty, wait at most 20 ms for input or a readable wake source and then
     // return NO_EVENT (-2) leaving `event` as it was unless input came.
     // Returns 0 when an event was taken. While waiting with an empty queue the
-    // pointer shows normal.
+    // pointer shows normal. Under a virtual pc clock (tests) a flag-0 wait
+    // that finds no input returns NO_EVENT instead of waiting for ever.
     int getEvent(KitEvent& event, int flags = Q_WAIT);
     // flags Q_END (2): at the end; Q_BEGIN (0): at the head. -1 when the queue is full.
     int putEvent(const KitEvent& event, int flags = Q_END);
@@ -82,7 +87,7 @@ public:
     Display* display() const { return display_; }
 
 private:
-    bool pollDevices();  // moves ready input into the queue; true when any came
+    bool pollDevices(); // moves ready input into the queue; true when any came
     Display* display_;
     int capacity_;
     std::deque<KitEvent> queue_;

@@ -13,9 +13,9 @@ class UI_HELP_SYSTEM;
 class UI_ERROR_SYSTEM;
 class PathList;
 
-Display* display();               // set by the display's constructor
-EventManager* eventManager();     // set by EventManager's constructor
-WindowManager* windowManager();   // set by WindowManager's constructor
+Display* display();             // set by the display's constructor
+EventManager* eventManager();   // set by EventManager's constructor
+WindowManager* windowManager(); // set by WindowManager's constructor
 PathList* searchPath();
 UI_STORAGE* defaultStorage();
 UI_HELP_SYSTEM* helpSystem();

@@ -18,6 +18,7 @@ public:
     // window manager owns the window.
     void showHelpContext(WindowManager* windowManager, int context);
     int defaultContext;
+
 private:
     std::string fileName_;
 };

@@ -41,11 +41,11 @@ public:
     void waitInput(int timeoutMs, std::span<const int> wakeFds) override;
 
     // Reading back.
-    std::string textLine(int line) const;      // text: the cells' characters (8-bit)
-    std::string screenText() const;            // all lines joined by "\n"
+    std::string textLine(int line) const;               // text: the cells' characters (8-bit)
+    std::string screenText() const;                     // all lines joined by "\n"
     std::uint8_t attribute(int column, int line) const; // text: colour attribute
-    std::uint8_t pixel(int x, int y) const;    // graphics: colour index; text: background
-    bool contains(std::string_view s) const;   // in the text grid or the texts drawn
+    std::uint8_t pixel(int x, int y) const;             // graphics: colour index; text: background
+    bool contains(std::string_view s) const;            // in the text grid or the texts drawn
     // Every text drawn since the last clearLog (both kinds of screen).
     struct TextDraw {
         Region region;
@@ -57,7 +57,7 @@ public:
     // The last drawn text containing s, or null.
     const TextDraw* findText(std::string_view s) const;
     void clearLog() { log_.clear(); }
-    int presents = 0;                          // outermost endDraw count
+    int presents = 0; // outermost endDraw count
     PointerShape pointer = PointerShape::normal;
     std::string caption;
     int cursorX = -1, cursorY = -1;
@@ -69,8 +69,8 @@ public:
     void pushPointer(int x, int y, std::uint8_t buttons);
     void pushResize(int width, int height);
     void pushQuit();
-    int waits = 0;        // waitInput calls
-    int lastWaitMs = 0;   // its timeout
+    int waits = 0;      // waitInput calls
+    int lastWaitMs = 0; // its timeout
 
 private:
     MemoryBackend(bool text, int width, int height, int cellH);

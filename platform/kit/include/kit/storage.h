@@ -12,6 +12,7 @@
 namespace kit {
 
 struct UI_BITMAP;
+class UIW_WINDOW;
 
 // Where data files are looked for: the current directory, the program's
 // own directory (from argv0), then each directory of ZINC_PATH and of PATH
@@ -23,6 +24,7 @@ public:
     // taken as it stands. Empty when not found.
     std::string find(const std::string& fileName) const;
     const std::vector<std::string>& directories() const { return dirs_; }
+
 private:
     std::vector<std::string> dirs_;
 };
@@ -88,6 +90,7 @@ public:
     void reportError(const std::string& message);
 
     struct Impl;
+
 private:
     std::string name_;
     std::string path_;

@@ -34,7 +34,7 @@ public:
     // Cells, like every object built in code.
     UIW_WINDOW(int left, int top, int width, int height, unsigned woFlags = WOF_NO_FLAGS,
                unsigned woAdvancedFlags = 0);
-    ~UIW_WINDOW() override;   // deletes every child
+    ~UIW_WINDOW() override; // deletes every child
 
     void* handleRequest(int request, void* data = nullptr, int objectNumber = 0) override;
     int handleEvent(const KitEvent& event) override;
@@ -56,7 +56,7 @@ public:
     void setCurrent(UI_WINDOW_OBJECT* field);
     bool hasChild(const UI_WINDOW_OBJECT* object) const;
 
-    unsigned windowStatus = 0;                 // WNS_MAXIMIZED
+    unsigned windowStatus = 0; // WNS_MAXIMIZED
     // Client area: the screen region less border, title and menu bar (and
     // the edge bars laid out so far).
     Region clientRegion() const { return client_; }
@@ -71,7 +71,8 @@ public:
     void layoutChildren();
 
 protected:
-    // Moves the current field: +1 next, -1 previous (wrapping). Returns false when none can take it.
+    // Moves the current field: +1 next, -1 previous (wrapping). Returns false when none can take
+    // it.
     bool moveCurrent(int direction);
     // Draws the frame (border, title, menu bar) and the children.
     void drawChildren(const KitEvent& event, int ccode);
@@ -79,7 +80,7 @@ protected:
     virtual void layoutFields(Region area);
     void loadChildren(StorageObject* object, UI_STORAGE* file);
 
-    Region fieldArea_;   // the client area the fields are placed in
+    Region fieldArea_; // the client area the fields are placed in
     std::vector<std::pair<const UI_WINDOW_OBJECT*, Region>> nonFieldAreas_;
     bool laidOut_ = false;
     std::vector<UI_WINDOW_OBJECT*> support_;

@@ -29,7 +29,9 @@ using UserFunction = int (*)(UI_WINDOW_OBJECT* object, const KitEvent& event, in
 
 class UI_WINDOW_OBJECT {
 public:
-    // left, top, width, height in character cells (see display.h).
+    // left, top, width, height in character cells (see display.h); a width or
+    // height of 0 reaches to the parent's far edge. An object placed in display
+    // units (a row at pixel offsets) sets `relative` after construction.
     UI_WINDOW_OBJECT(int left, int top, int width, int height, unsigned woFlags = WOF_NO_FLAGS,
                      unsigned woAdvancedFlags = 0);
     // From a data-file object definition (the create-function form).
@@ -42,10 +44,10 @@ public:
     virtual void* handleRequest(int request, void* data = nullptr, int objectNumber = 0);
     // Returns the event's code when handled, S_UNKNOWN when not.
     virtual int handleEvent(const KitEvent& event);
-    virtual void hook();                              // kit hook: after the object is added
-    virtual int load(StorageObject* object);          // read this object's fields
-    virtual int store(StorageObject* object);         // the kit stores nothing
-    virtual int draw(const KitEvent& event, int ccode); // paint; kit objects clear WOS_REDISPLAY
+    virtual void hook();                                  // kit hook: after the object is added
+    virtual int load(StorageObject* object);              // read this class's own keys
+    virtual int store(StorageObject* object);             // the kit stores nothing
+    virtual int draw(const KitEvent& event, int ccode);   // paint; kit objects clear WOS_REDISPLAY
     virtual void computeRegion(const Region& clientArea); // screen := relative placed in clientArea
 
     UI_WINDOW_OBJECT(const UI_WINDOW_OBJECT&) = delete;
@@ -53,7 +55,7 @@ public:
 
     int numberID = 0;
     std::string stringID;
-    int classID = ID_WINDOW_OBJECT;  // object id of the event and palette maps
+    int classID = ID_WINDOW_OBJECT; // object id of the event and palette maps
     unsigned woFlags = 0;
     unsigned woAdvancedFlags = 0;
     unsigned woStatus = 0;
@@ -62,14 +64,14 @@ public:
     UI_WINDOW_OBJECT* parent = nullptr;
     Region relative;
     Region screen;
-    int screenId = 0;                // the top window's screenId while on screen, else 0
+    int screenId = 0; // the top window's screenId while on screen, else 0
     int font = 0;
-    const std::uint64_t serial;      // unique for the program's life (membership tests)
+    const std::uint64_t serial; // unique for the program's life (membership tests)
 
-    void setFont(int fontIndex);     // takes effect at the next draw
+    void setFont(int fontIndex); // takes effect at the next draw
     bool isCurrent() const { return (woStatus & WOS_CURRENT) != 0; }
     bool isSelected() const { return (woStatus & WOS_SELECTED) != 0; }
-    bool isSelectable() const;       // not non-selectable, not non-current, not view-only
+    bool isSelectable() const; // not non-selectable, not non-current, not view-only
     bool isOnScreen() const { return screenId != 0; }
     // The event's logical code for this object (the kit's map, classID then generic rows).
     int logicalEvent(const KitEvent& event) const;
