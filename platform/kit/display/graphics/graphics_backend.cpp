@@ -304,7 +304,7 @@ public:
         for (int row = 0; row < h; ++row)
             for (int col = 0; col < w; ++col) {
                 std::size_t i = static_cast<std::size_t>(row) * w + col;
-                if (i < pixels.size())
+                if (i < pixels.size() && pixels[i] != 255) // 255 is transparent
                     plot(x + col, y + row, pixels[i] & 0x0F, area);
             }
         afterOp();

@@ -204,7 +204,7 @@ public:
         std::uint8_t fg = style.unavailable ? DARKGRAY : attrib & 0x0F;
         for (int i = 0; i < n; ++i) {
             int x = x0 + i;
-            if (!r.contains(x, y))
+            if (!r.contains(x, y) || !clip_.contains(x, y))
                 continue;
             std::uint8_t bg = fill ? attrib & 0xF0 : cellAt(x, y).attrib & 0xF0;
             // Hot keys stand out in colour: red on light backgrounds, yellow on dark.
@@ -224,8 +224,8 @@ public:
         for (int row = 0; row < h; ++row)
             for (int col = 0; col < w; ++col) {
                 std::size_t i = static_cast<std::size_t>(row) * w + col;
-                if (i >= pixels.size() || !a.contains(x + col, y + row))
-                    continue;
+                if (i >= pixels.size() || pixels[i] == 255 || !a.contains(x + col, y + row))
+                    continue; // 255 is transparent
                 put(x + col, y + row, U' ', static_cast<std::uint8_t>((pixels[i] & 0x0F) << 4));
             }
         afterOp();

@@ -189,18 +189,19 @@ TEST_F(GraphicsScreen, HotKeysAndUnavailableItemsAndCharsets) {
     EXPECT_GT(differ, 5);
 }
 
-TEST_F(GraphicsScreen, BitmapKeepsToItsClip) {
+TEST_F(GraphicsScreen, BitmapKeepsToItsClipAndShowsThroughTransparentPixels) {
     open();
     std::vector<std::uint8_t> pixels(16);
     for (std::size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = static_cast<std::uint8_t>(i);
+    pixels[5] = 255; // transparent
     screen->beginDraw({0, 0, 639, 479});
     screen->bitmap(100, 100, 4, 4, pixels, {100, 100, 102, 103});
     screen->endDraw();
     capture();
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 3; ++x)
-            EXPECT_EQ(at(100 + x, 100 + y), y * 4 + x);
+            EXPECT_EQ(at(100 + x, 100 + y), y * 4 + x == 5 ? kit::BLUE : y * 4 + x);
     for (int y = 0; y < 4; ++y)
         EXPECT_EQ(at(103, 100 + y), kit::BLUE);
 }
