@@ -30,3 +30,7 @@ void ensureConnected(MAIN_WIN& mainWindow);
 
 // The attempt at program start: STATUS_CONNECTING, then as ensureConnected.
 void startupConnect(MAIN_WIN& mainWindow);
+
+// Keeps the event manager waiting on the open link's receive notification (and on
+// nothing once the link is closed). Call after anything that opens or closes it.
+void syncLinkWakeSource();

@@ -48,3 +48,12 @@ int workstationMain(int argc, char** argv);
 // Handler of failed allocations: tears down what exists, prints "Out of Memory!",
 // ends the program with exit code 0.
 [[noreturn]] void outOfMemory();
+
+// The program's user table (and object table) for the data file.
+void installWorkstationTables();
+
+// Tests: make the displays workstationMain asks for. mode is 4 or 3 for a
+// GraphicsDisplay and -1 for a TextDisplay. An empty function restores the real ones.
+#include <functional>
+using DisplayFactory = std::function<kit::Display*(int mode)>;
+void setDisplayFactoryForTests(DisplayFactory factory);

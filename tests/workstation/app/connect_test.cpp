@@ -1,0 +1,281 @@
+// Finding the meter, comm.cfg, the settings dialog and the commands that use them.
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "app/comm_dialog.h"
+#include "app/comm_settings.h"
+#include "app/connection.h"
+#include "app/status_field.h"
+#include "dos/path.h"
+#include "link/meter_link.h"
+#include "workbench.h"
+
+using namespace apptest;
+using namespace kit;
+
+namespace {
+
+// The 30 tries of the search, in order, as (port, baud, parity).
+std::vector<SerialSettings> searchOrder() {
+    std::vector<SerialSettings> order;
+    for (int parity = 0; parity <= 2; ++parity) {
+        for (int port = 0; port <= 1; ++port) {
+            for (std::int32_t baud : autoConnectBauds) {
+                SerialSettings s;
+                s.portNumber = port;
+                s.baud = baud;
+                s.parity = parity;
+                order.push_back(s);
+            }
+        }
+    }
+    return order;
+}
+
+std::vector<std::string> describe(const std::vector<SerialSettings>& v) {
+    std::vector<std::string> out;
+    for (const SerialSettings& s : v) {
+        out.push_back(std::to_string(s.portNumber) + "/" + std::to_string(s.baud) + "/" +
+                      std::to_string(s.parity));
+    }
+    return out;
+}
+
+} // namespace
+
+using Connection = Workbench;
+
+TEST_F(Connection, SearchFindsTheMeterOnCom2At4800EvenOnItsTwentyNinthTry) {
+    attachMeter(4800, 2);
+    ports->failOpen(0, true); // nothing on COM1
+    MAIN_WIN& w = mainWindow();
+    ASSERT_EQ(autoConnect(w), 0);
+    std::vector<SerialSettings> expected{SerialSettings{0, 4200, 1000, 1200, 0}};
+    auto order = searchOrder();
+    expected.insert(expected.end(), order.begin(), order.begin() + 29);
+    EXPECT_EQ(describe(ports->attempts()), describe(expected));
+    EXPECT_EQ(w.commSettings, (CommSettings{1, 4800, 2}));
+    EXPECT_STREQ(w.meterModel, "QM475");
+    EXPECT_STREQ(w.meterVersion, "V2.10");
+    EXPECT_STREQ(w.meterSerial, "5601234");
+    EXPECT_STREQ(statusLineText(),
+                 "AutoConnect using COM2 at 4800 baud with even parity.  Press ESC to stop");
+}
+
+TEST_F(Connection, MeterAnsweringTheSavedSettingsNeedsNoSearch) {
+    attachMeter(9600, 0);
+    MAIN_WIN& w = mainWindow();
+    w.commSettings = {0, 9600, 0};
+    startupConnect(w);
+    EXPECT_EQ(ports->attempts().size(), 1u);
+    EXPECT_EQ(w.connected, 1);
+    EXPECT_STREQ(statusLineText(), "Connected to QM475 Serial #5601234 V2.10 - Trend is Stopped");
+    // Connected: the next command that needs the meter sends nothing.
+    ensureConnected(w);
+    EXPECT_EQ(ports->attempts().size(), 1u);
+}
+
+TEST_F(Connection, EscStopsTheSearchAfterAFailedTryOnlyAndSilently) {
+    attachMeter(300, 0); // a rate the search never tries
+    MAIN_WIN& w = mainWindow();
+    pushKeys(*screen, {'a', key::ESC}); // waiting before the first try
+    ensureConnected(w);
+    // Saved settings, then two search tries: 'a' is taken and dropped after the first.
+    EXPECT_EQ(ports->attempts().size(), 3u);
+    EXPECT_EQ(w.connected, 0);
+    EXPECT_EQ(w.reportConnectFailure, 1);
+    EXPECT_EQ(w.commSettings, (CommSettings{0, 9600, 0})) << "the last try's settings";
+    EXPECT_STREQ(statusLineText(), "No Communications Connection");
+    EXPECT_EQ(windowCount(), 1u) << "no message after Esc";
+
+    ensureConnected(w); // a search that runs out reports again
+    EXPECT_EQ(windowCount(), 2u);
+    EXPECT_EQ(w.commSettings, (CommSettings{0, 1200, 0}));
+    EXPECT_EQ(ports->attempts().size(), 3u + 31u);
+}
+
+TEST_F(Connection, CommCfgIsReadFromTheCurrentDirectory) {
+    struct Case {
+        const char* content; // nullptr: no file
+        CommSettings expected;
+        bool message;
+    } cases[] = {
+        {nullptr, {0, 1200, 0}, true},
+        {"1\r\n9600\r\n2\r\n", {1, 9600, 2}, false},
+        {"5\r\n2000\r\n7\r\n", {0, 1200, 0}, false},
+        {"1\r\n9600\r\n", {0, 1200, 0}, true},
+    };
+    MAIN_WIN& w = mainWindow();
+    for (const Case& c : cases) {
+        std::filesystem::remove(drive->path() / "comm.cfg");
+        if (c.content) {
+            drive->write("comm.cfg", c.content);
+        }
+        w.commSettings = {1, 4800, 1};
+        screen->clearLog();
+        pushKeys(*screen, {key::ENTER}); // closes the message, if one shows
+        loadCommSettings(w);
+        EXPECT_EQ(w.commSettings, c.expected) << (c.content ? c.content : "missing");
+        EXPECT_EQ(screen->findText("Error reading from the comm.cfg file") != nullptr, c.message);
+        EXPECT_EQ(windowCount(), 1u);
+        pump();
+    }
+}
+
+TEST_F(Connection, CommCfgIsWrittenToTheStartDirectoryWithCrLf) {
+    MAIN_WIN& w = mainWindow();
+    std::filesystem::create_directory(drive->path() / "TOOLS");
+    ASSERT_EQ(dos::chdir("C:\\TOOLS"), 0);
+    w.commSettings = {1, 19200, 2};
+    saveCommSettings(w);
+    EXPECT_EQ(drive->read("comm.cfg"), "1\r\n19200\r\n2\r\n") << "at C:\\, where it started";
+    EXPECT_FALSE(std::filesystem::exists(drive->path() / "TOOLS" / "comm.cfg"));
+
+    w.startDirPath = "C:\\TOOLS";
+    saveCommSettings(w);
+    EXPECT_EQ(drive->read("TOOLS/comm.cfg"), "1\r\n19200\r\n2\r\n");
+}
+
+TEST_F(Connection, FailedCommCfgWriteIsReportedEvenWhenOnlyTheCloseFails) {
+    MAIN_WIN& w = mainWindow();
+    std::filesystem::create_symlink("/dev/full", drive->path() / "comm.cfg");
+    pushKeys(*screen, {key::ENTER});
+    saveCommSettings(w);
+    EXPECT_NE(screen->findText("Error writing to the comm.cfg file"), nullptr);
+    EXPECT_EQ(windowCount(), 1u);
+}
+
+namespace {
+
+CommDialog& openCommDialog(MAIN_WIN& w) {
+    w.handleEvent(KitEvent(CMD_COMM_SETTINGS));
+    EXPECT_NE(w.commDialog, nullptr);
+    return *w.commDialog;
+}
+
+bool connectSelectable(CommDialog& d) {
+    auto* b = static_cast<UI_WINDOW_OBJECT*>(d.handleRequest(REQ_FIND_BY_NUMBER, nullptr, COMM_CONNECT_BUTTON));
+    return b != nullptr && (b->woFlags & WOF_NON_SELECTABLE) == 0;
+}
+
+} // namespace
+
+TEST_F(Connection, SettingsDialogOpensWithTheCurrentSettingsMarked) {
+    MAIN_WIN& w = mainWindow();
+    w.commSettings = {1, 19200, 2};
+    CommDialog& d = openCommDialog(w);
+    EXPECT_EQ(frontWindow(), &d);
+    for (auto [list, position] : {std::pair{COMM_BAUD_LIST, 4}, {COMM_PORT_LIST, 1}, {COMM_PARITY_LIST, 2}}) {
+        auto* l = dynamic_cast<UIW_WINDOW*>(
+            static_cast<UI_WINDOW_OBJECT*>(d.handleRequest(REQ_FIND_BY_NUMBER, nullptr, list)));
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->current(), l->fields()[position]) << list;
+        EXPECT_TRUE(l->fields()[position]->isSelected()) << list;
+    }
+    EXPECT_TRUE(connectSelectable(d));
+}
+
+TEST_F(Connection, EscInTheDialogChangesNothingAndItIsNotMistakenForALaterOne) {
+    MAIN_WIN& w = mainWindow();
+    CommDialog& d = openCommDialog(w);
+    d.handleEvent(KitEvent(10525)); // 9600
+    pushKeys(*screen, {key::ESC});
+    pump();
+    EXPECT_EQ(windowCount(), 1u) << "closed and deleted by the window manager";
+    EXPECT_EQ(w.commSettings.baud, 1200);
+    // The next command opens a new dialog rather than taking the old pointer's answer.
+    CommDialog& again = openCommDialog(w);
+    EXPECT_EQ(frontWindow(), &again);
+    EXPECT_EQ(w.commSettings.baud, 1200);
+    EXPECT_EQ(ports->attempts().size(), 0u);
+}
+
+TEST_F(Connection, AcceptedSettingsConnectOrStayAfterAFailure) {
+    attachMeter(9600, 0);
+    MAIN_WIN& w = mainWindow();
+    CommDialog& d = openCommDialog(w);
+    d.handleEvent(KitEvent(10524)); // 4800: the meter does not answer there
+    d.handleEvent(KitEvent(COMM_PORT_COM2));
+    d.handleEvent(KitEvent(COMM_OK));
+    EXPECT_EQ(w.commDialog, nullptr);
+    EXPECT_EQ(w.connected, 0);
+    EXPECT_EQ(w.commSettings, (CommSettings{1, 4800, 0})) << "kept although they failed";
+    EXPECT_STREQ(statusLineText(), "No Communications Connection");
+    EXPECT_EQ(windowCount(), 2u) << "the failure message";
+    pushKeys(*screen, {key::ESC});
+    pump();
+
+    CommDialog& d2 = openCommDialog(w);
+    d2.handleEvent(KitEvent(10525)); // 9600
+    d2.handleEvent(KitEvent(COMM_PORT_COM1));
+    pushKeys(*screen, {key::ENTER}); // Enter on a list: accept
+    pump();
+    EXPECT_EQ(w.connected, 1);
+    EXPECT_EQ(w.commSettings, (CommSettings{0, 9600, 0}));
+    EXPECT_STREQ(statusLineText(), "Connected to QM475 Serial #5601234 V2.10 - Trend is Stopped");
+    EXPECT_NE(meterLink.serialPort, nullptr);
+
+    // While connected the dialog opens with Connect unavailable.
+    EXPECT_FALSE(connectSelectable(openCommDialog(w)));
+}
+
+TEST_F(Connection, ConnectFromTheDialogRestoresTheOldSettingsOnFailure) {
+    attachMeter(9600, 0);
+    MAIN_WIN& w = mainWindow();
+    w.commSettings = {0, 2400, 1};
+    CommDialog& d = openCommDialog(w);
+    d.handleEvent(KitEvent(10526)); // 19200
+    d.handleEvent(KitEvent(COMM_CONNECT));
+    EXPECT_EQ(w.connected, 0);
+    EXPECT_EQ(w.commSettings, (CommSettings{0, 2400, 1}));
+    EXPECT_EQ(windowCount(), 3u) << "dialog and message";
+    pushKeys(*screen, {key::ESC});
+    pump();
+
+    d.handleEvent(KitEvent(10525)); // 9600
+    d.handleEvent(KitEvent(COMM_PARITY_NONE));
+    d.handleEvent(KitEvent(COMM_CONNECT));
+    EXPECT_EQ(w.connected, 1);
+    EXPECT_EQ(w.commSettings, (CommSettings{0, 9600, 0}));
+    EXPECT_FALSE(connectSelectable(d));
+    EXPECT_EQ(frontWindow(), &d) << "the dialog stays open";
+
+    // Connected: another Connect changes nothing, not even the settings.
+    std::size_t opens = ports->attempts().size();
+    d.handleEvent(KitEvent(10522));
+    w.handleEvent(KitEvent(DO_COMM_CONNECT));
+    EXPECT_EQ(w.commSettings, (CommSettings{0, 9600, 0}));
+    EXPECT_EQ(ports->attempts().size(), opens);
+}
+
+TEST_F(Connection, ExitAsksAboutUnsavedDataThenClosesTheLinkAndWritesCommCfg) {
+    attachMeter(9600, 0);
+    MAIN_WIN& w = mainWindow();
+    w.commSettings = {0, 9600, 0};
+    startupConnect(w);
+    ASSERT_EQ(w.connected, 1);
+    w.savedFlag = 0;
+    struct Case {
+        int key1, key2;
+        bool exits;
+    } cases[] = {
+        {key::ESC, 0, false},         // Cancel
+        {key::ENTER, 0, false},       // Yes: Save As did not save
+        {key::RIGHT, key::ENTER, true}, // No
+    };
+    for (const Case& c : cases) {
+        screen->pushKey(static_cast<std::uint16_t>(c.key1));
+        if (c.key2) {
+            screen->pushKey(static_cast<std::uint16_t>(c.key2));
+        }
+        w.handleEvent(KitEvent(CMD_EXIT));
+        KitEvent next;
+        bool exitQueued = eventManager->getEvent(next, Q_NO_WAIT) == 0 && next.type == EV_EXIT;
+        EXPECT_EQ(exitQueued, c.exits);
+        EXPECT_EQ(std::filesystem::exists(drive->path() / "comm.cfg"), c.exits);
+        EXPECT_EQ(meterLink.serialPort == nullptr, c.exits);
+    }
+    EXPECT_EQ(drive->read("comm.cfg"), "0\r\n9600\r\n0\r\n");
+    EXPECT_EQ(w.savedFlag, 1);
+}

@@ -1,0 +1,187 @@
+// MAIN_WIN, its status line and menu states, message windows and the question dialog.
+#include <cstring>
+
+#include "app/message_window.h"
+#include "app/status_field.h"
+#include "workbench.h"
+
+using namespace apptest;
+using namespace kit;
+
+namespace {
+
+bool itemEnabled(MAIN_WIN& w, int number) {
+    auto* item = static_cast<UI_WINDOW_OBJECT*>(w.handleRequest(REQ_FIND_BY_NUMBER, nullptr, number));
+    EXPECT_NE(item, nullptr) << number;
+    return item != nullptr && (item->woFlags & WOF_NON_SELECTABLE) == 0;
+}
+
+const int menuItems[] = {ITEM_OPEN,        ITEM_SAVE_AS,       ITEM_PRINT,
+                         ITEM_TREND_START, ITEM_TREND_STOP,    ITEM_GET_PICTURE,
+                         ITEM_GET_CONFIG,  ITEM_COMM_SETTINGS, ITEM_SEND_CONFIG};
+
+const char* fieldText(UIW_WINDOW& w, int number) {
+    auto* f = static_cast<UI_WINDOW_OBJECT*>(w.handleRequest(REQ_FIND_BY_NUMBER, nullptr, number));
+    return f ? static_cast<const char*>(f->handleRequest(REQ_GET_TEXT)) : nullptr;
+}
+
+} // namespace
+
+using MainWindow = Workbench;
+
+TEST_F(MainWindow, StartsUntitledWithTheFirstStatusText) {
+    MAIN_WIN& w = mainWindow();
+    EXPECT_STREQ(statusLineText(), "No Communcation Connection");
+    EXPECT_EQ(w.savedFlag, 1);
+    EXPECT_EQ(w.connected, 0);
+    EXPECT_EQ(w.commSettings, (CommSettings{0, 1200, 0}));
+    EXPECT_EQ(w.statusLine->stringID, "STATUS_BAR");
+    EXPECT_EQ(w.startDirPath, "C:\\");
+    pump();
+    EXPECT_TRUE(screen->contains("No Communcation Connection"));
+}
+
+TEST_F(MainWindow, ShowStatusComposesFromTheWindowsFields) {
+    MAIN_WIN& w = mainWindow();
+    std::strcpy(w.meterModel, "QM475");
+    std::strcpy(w.meterVersion, "V2.10");
+    std::strcpy(w.meterSerial, "5601234");
+    w.commSettings = {1, 19200, 2};
+    showStatus(w, STATUS_TREND_RUNNING);
+    EXPECT_STREQ(statusLineText(), "Connected to QM475 Serial #5601234 V2.10 - Trend is Running");
+    showStatus(w, STATUS_CONNECTING);
+    EXPECT_STREQ(statusLineText(),
+                 "Trying to connect to a Morva 47x using COM2 at 19200 baud with even parity");
+    EXPECT_TRUE(screen->contains("using COM2 at 19200 baud")) << "redrawn at once";
+    showStatus(w, 9);
+    showStatus(w, -1);
+    EXPECT_STREQ(statusLineText(),
+                 "Trying to connect to a Morva 47x using COM2 at 19200 baud with even parity");
+    showStatus(w, STATUS_PRINTING);
+    EXPECT_STREQ(statusLineText(), "Printing...");
+}
+
+TEST_F(MainWindow, MenuStatesSwitchTheNineItems) {
+    MAIN_WIN& w = mainWindow();
+    using Op = void (*)(MAIN_WIN&);
+    struct Case {
+        Op op;
+        const char* name;
+        // Expected for 4, 12, 14, 17, 18, 20, 21, 22, 25, starting from all on.
+        bool on[9];
+    } cases[] = {
+        {menuStateNoData, "no data", {1, 0, 0, 1, 1, 1, 1, 1, 0}},
+        {enableSaveAndPrint, "save and print", {1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {menuStateTrendRunning, "trend running", {0, 0, 0, 0, 1, 0, 0, 0, 0}},
+        {menuStateTrendShown, "trend shown", {1, 1, 1, 1, 0, 1, 1, 1, 0}},
+        {menuStatePictureShown, "picture shown", {1, 1, 1, 1, 1, 1, 1, 1, 0}},
+        {menuStateConfigShown, "config shown", {1, 1, 0, 1, 1, 1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        for (int n : menuItems) {
+            setMenuItemEnabled(w, n, 1);
+        }
+        c.op(w);
+        for (int i = 0; i < 9; ++i) {
+            EXPECT_EQ(itemEnabled(w, menuItems[i]), c.on[i]) << c.name << ", item " << menuItems[i];
+        }
+    }
+    menuStatePictureShown(w);
+    menuStateConfigShown(w);
+    EXPECT_FALSE(itemEnabled(w, ITEM_PRINT));
+    setMenuItemEnabled(w, 999, 0); // names no item: nothing happens
+}
+
+TEST_F(MainWindow, MessageWindowsFormatAndSoundTheirTones) {
+    mainWindow();
+    pc::clearPortLog();
+    auto* error = new MessageWindow(MSG_NAME_TOO_LONG, nullptr, "ERROR_MSG");
+    EXPECT_STREQ(fieldText(*error, FIELD_MESSAGE_TEXT), "The file name  is too long.");
+    EXPECT_EQ(tonesFromPortLog(), (std::vector<int>{200}));
+    windowManager->addWindow(error);
+
+    pc::clearPortLog();
+    auto* info = new MessageWindow(MSG_CONFIG_SENT, "ignored", "INFO_MSG");
+    EXPECT_STREQ(fieldText(*info, FIELD_MESSAGE_TEXT), "Configuration has been sent successfully.");
+    EXPECT_EQ(tonesFromPortLog(), (std::vector<int>{850, 850}));
+    windowManager->addWindow(info);
+
+    pc::clearPortLog();
+    delete new MessageWindow(MSG_COMM_FAILED, nullptr, "error_msg");
+    EXPECT_EQ(tonesFromPortLog(), (std::vector<int>{850, 850})) << "the name is compared exactly";
+
+    // ESC closes the front message only.
+    ASSERT_EQ(windowCount(), 3u);
+    pushKeys(*screen, {key::ESC});
+    pump();
+    EXPECT_EQ(windowCount(), 2u);
+    EXPECT_EQ(frontWindow(), error);
+    pushKeys(*screen, {key::ESC});
+    pump();
+    EXPECT_EQ(frontWindow(), main);
+}
+
+TEST_F(MainWindow, QuestionDialogAnswers) {
+    MAIN_WIN& w = mainWindow();
+    struct Case {
+        std::vector<int> keys;
+        std::int16_t preselectNo;
+        std::int16_t expected;
+    } cases[] = {
+        {{key::ENTER}, 0, ANSWER_YES},
+        {{key::ENTER}, 1, ANSWER_NO},
+        {{key::ESC}, 0, ANSWER_CANCEL},
+        {{key::RIGHT, key::RIGHT, key::ENTER}, 0, ANSWER_CANCEL},
+        {{key::RIGHT, key::ENTER}, 0, ANSWER_NO},
+        {{key::ALT_F4}, 0, ANSWER_NONE}, // closed through the kit
+    };
+    for (const Case& c : cases) {
+        for (int k : c.keys) {
+            screen->pushKey(static_cast<std::uint16_t>(k));
+        }
+        pc::clearPortLog();
+        EXPECT_EQ(w.askYesNoCancel("Trend", "Question?", c.preselectNo), c.expected);
+        EXPECT_EQ(tonesFromPortLog(), (std::vector<int>{200}));
+        EXPECT_EQ(windowCount(), 1u) << "the dialog is gone";
+    }
+}
+
+TEST_F(MainWindow, AskSaveChangesOutcomes) {
+    MAIN_WIN& w = mainWindow();
+    w.savedFlag = 0;
+    pushKeys(*screen, {key::ESC});
+    EXPECT_EQ(w.askSaveChanges("Save As", "Save?"), 0);
+    pushKeys(*screen, {key::RIGHT, key::ENTER});
+    EXPECT_EQ(w.askSaveChanges("Save As", "Save?"), -1);
+    // Yes runs Save As; until there is one the data stays unsaved and the command stops.
+    pushKeys(*screen, {key::ENTER});
+    EXPECT_EQ(w.askSaveChanges("Save As", "Save?"), 0);
+    EXPECT_EQ(windowCount(), 1u);
+}
+
+TEST_F(MainWindow, HelpContentsOpensOneWindowEachTime) {
+    MAIN_WIN& w = mainWindow();
+    w.handleEvent(KitEvent(CMD_HELP_CONTENTS));
+    w.handleEvent(KitEvent(EV_HELP));
+    EXPECT_EQ(windowCount(), 3u);
+    w.handleEvent(KitEvent(10604));
+    EXPECT_EQ(w.helpContext, 6);
+    EXPECT_EQ(windowCount(), 4u);
+}
+
+TEST_F(MainWindow, ClosingItQueuesExitBehindWaitingEvents) {
+    MAIN_WIN& w = mainWindow();
+    drive->write("comm.cfg", "1\r\n9600\r\n2\r\n");
+    w.savedFlag = 0;
+    eventManager->putEvent(KitEvent(EV_CLOSE), Q_END); // the kit's close of the main window
+    eventManager->putEvent(KitEvent(CMD_HELP_CONTENTS), Q_END);
+    pump(1);
+    EXPECT_EQ(windowCount(), 1u) << "still there: the exit function only queued Exit";
+    // Exit comes after the help command and asks first; Esc answers Cancel.
+    eventManager->putEvent(KitEvent(DEVICE_KEYBOARD, key::ESC), Q_END);
+    pump();
+    EXPECT_EQ(windowCount(), 2u) << "main window and help contents";
+    EXPECT_EQ(drive->read("comm.cfg"), "1\r\n9600\r\n2\r\n") << "nothing written after Cancel";
+    KitEvent next;
+    EXPECT_NE(eventManager->getEvent(next, Q_NO_WAIT), 0) << "no EV_EXIT queued";
+}

@@ -1,0 +1,124 @@
+#pragma once
+// A workstation on the in-memory display and the in-memory serial port, on
+// virtual time: the kit's managers, the UI data file, a scratch drive C: and a
+// simulated meter.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/codes.h"
+#include "app/main_win.h"
+#include "app/startup.h"
+#include "kit/kit.h"
+#include "kit/memory_display.h"
+#include "metersim/memory_meter.h"
+#include "pc/clock.h"
+#include "pc/ports.h"
+#include "serial/memory_port.h"
+
+namespace apptest {
+
+// A scratch directory that is drive C: and the current directory.
+class ScratchDrive {
+public:
+    ScratchDrive();
+    ~ScratchDrive();
+    const std::filesystem::path& path() const { return dir_; }
+    std::string read(const std::string& name) const; // the file's bytes, "" when missing
+    void write(const std::string& name, const std::string& bytes) const;
+
+private:
+    std::filesystem::path dir_;
+    std::filesystem::path previous_;
+    std::string previousDrive_;
+    bool hadDrive_ = false;
+};
+
+// Forwards to a MemoryBackend the test keeps, so the screen can be read after the
+// display that owned it is gone; `installed` can be switched off.
+class SharedBackend : public kit::DisplayBackend {
+public:
+    SharedBackend(std::shared_ptr<kit::MemoryBackend> inner, bool installed = true)
+        : inner_(std::move(inner)), installed_(installed) {}
+    bool installed() const override { return installed_; }
+    bool isText() const override { return inner_->isText(); }
+    int width() const override { return inner_->width(); }
+    int height() const override { return inner_->height(); }
+    int cellWidth() const override { return inner_->cellWidth(); }
+    int cellHeight() const override { return inner_->cellHeight(); }
+    void beginDraw(const kit::Region& c) override { inner_->beginDraw(c); }
+    void endDraw() override { inner_->endDraw(); }
+    void fillRect(const kit::Region& r, const kit::Palette& p) override { inner_->fillRect(r, p); }
+    void line(int a, int b, int c, int d, std::uint8_t col) override { inner_->line(a, b, c, d, col); }
+    void border(const kit::Region& r, std::uint8_t c) override { inner_->border(r, c); }
+    void text(const kit::Region& r, std::string_view t, const kit::Palette& p, bool f,
+              const kit::TextStyle& s) override {
+        inner_->text(r, t, p, f, s);
+    }
+    void bitmap(int x, int y, int w, int h, std::span<const std::uint8_t> px,
+                const kit::Region& c) override {
+        inner_->bitmap(x, y, w, h, px, c);
+    }
+    int textWidth(std::string_view t, int f) const override { return inner_->textWidth(t, f); }
+    int textHeight(std::string_view t, int f) const override { return inner_->textHeight(t, f); }
+    void setPointer(kit::PointerShape s) override { inner_->setPointer(s); }
+    void setCaption(std::string_view c) override { inner_->setCaption(c); }
+    void setCursor(int x, int y, bool v) override { inner_->setCursor(x, y, v); }
+    bool pollInput(kit::InputEvent& out) override { return inner_->pollInput(out); }
+    void waitInput(int ms, std::span<const int> fds) override { inner_->waitInput(ms, fds); }
+
+private:
+    std::shared_ptr<kit::MemoryBackend> inner_;
+    bool installed_;
+};
+
+// Directory of the built ql470dos and its ql470dos.dat.
+std::string programDir();
+
+// Frequencies of the tones sounded since the port log was cleared, in order.
+std::vector<int> tonesFromPortLog();
+
+// Raw key presses.
+void pushKeys(kit::MemoryBackend& screen, std::initializer_list<int> keys);
+
+// The kit's managers over a text screen, the data file as default storage, the
+// program's tables, a scratch drive and a simulated meter behind the serial ports.
+class Workbench : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // MAIN_WIN shown in the window manager (as main builds it).
+    MAIN_WIN& mainWindow();
+    // Runs the window manager on queued input until the queue and the input are empty.
+    void pump(int maxEvents = 200);
+    // Number of windows the window manager holds.
+    std::size_t windowCount() const { return windowManager->windows().size(); }
+    kit::UIW_WINDOW* frontWindow() const { return windowManager->front(); }
+    const char* statusLineText();
+
+    pc::ManualClock clock{0, 1};
+    std::unique_ptr<pc::ScopedClock> scopedClock;
+    std::unique_ptr<ScratchDrive> drive;
+    std::shared_ptr<kit::MemoryBackend> screen;
+    kit::Display* display = nullptr;
+    kit::EventManager* eventManager = nullptr;
+    kit::WindowManager* windowManager = nullptr;
+    kit::PathList* searchPath = nullptr;
+    kit::UI_STORAGE* storage = nullptr;
+    kit::UI_HELP_SYSTEM* help = nullptr;
+    MAIN_WIN* main = nullptr;
+
+    metersim::Config meterConfig(std::int32_t baud, int parity);
+    std::unique_ptr<metersim::MemoryMeter> meter;
+    std::unique_ptr<serial::MemoryPortFactory> ports;
+    // Puts the meter behind the ports at baud and parity (replacing any).
+    void attachMeter(std::int32_t baud, int parity);
+};
+
+} // namespace apptest

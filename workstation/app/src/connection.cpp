@@ -1,0 +1,109 @@
+#include "app/connection.h"
+
+#include "app/codes.h"
+#include "app/main_win.h"
+#include "app/message_window.h"
+#include "app/status_field.h"
+#include "kit/event_manager.h"
+#include "kit/globals.h"
+#include "link/meter_link.h"
+
+using namespace kit;
+
+const std::int32_t autoConnectBauds[5] = {1200, 9600, 19200, 4800, 2400};
+
+namespace {
+
+const EventMapRow autoConnectEventMap[] = {
+    {ID_WINDOW_OBJECT, AUTO_CONNECT_STOP, DEVICE_KEYBOARD, key::ESC, 0},
+    {-1, 0, 0, 0, 0},
+};
+
+std::int16_t identify(MAIN_WIN& w) {
+    std::int16_t r = identifyMeter(w.commSettings.portIndex, w.commSettings.baud,
+                                   w.commSettings.parity, w.idReply, ID_REPLY_SIZE, 1000, 4200);
+    syncLinkWakeSource();
+    return r;
+}
+
+// The rest of ensureConnected once a search is needed.
+void connectAndReport(MAIN_WIN& w) {
+    if (autoConnect(w) == 0) {
+        showStatus(w, STATUS_CONNECTED);
+        w.connected = 1;
+    } else {
+        showStatus(w, STATUS_NO_CONNECTION);
+        w.connected = 0;
+        if (w.reportConnectFailure == 1) {
+            showErrorMessage(MSG_COMM_FAILED);
+        }
+    }
+    w.reportConnectFailure = 1;
+}
+
+} // namespace
+
+void parseIdentity(MAIN_WIN& w) {
+    splitIdentity(w.idReply, w.meterModel, sizeof w.meterModel, w.meterVersion,
+                  sizeof w.meterVersion, w.meterSerial, sizeof w.meterSerial);
+}
+
+std::int16_t autoConnect(MAIN_WIN& w) {
+    if (identify(w) == 0) {
+        parseIdentity(w);
+        return 0;
+    }
+    KitEvent event; // kept across tries: with nothing waiting the last one is looked at again
+    for (std::int16_t parity = 0; parity <= 2; ++parity) {
+        for (std::int16_t port = 0; port <= 1; ++port) {
+            for (std::int32_t baud : autoConnectBauds) {
+                w.commSettings = CommSettings{port, baud, parity};
+                showStatus(w, STATUS_AUTO_CONNECT);
+                if (identify(w) == 0) {
+                    parseIdentity(w);
+                    return 0;
+                }
+                if (EventManager* em = kit::eventManager()) {
+                    em->getEvent(event, Q_NO_WAIT);
+                }
+                event.type = mapEvent(autoConnectEventMap, event);
+                if (event.type == AUTO_CONNECT_STOP) {
+                    w.reportConnectFailure = 0;
+                    return LINK_FAILED;
+                }
+            }
+        }
+    }
+    w.commSettings = CommSettings{0, 1200, 0};
+    return LINK_FAILED;
+}
+
+void ensureConnected(MAIN_WIN& w) {
+    if (w.connected == 1) {
+        return;
+    }
+    connectAndReport(w);
+}
+
+void startupConnect(MAIN_WIN& w) {
+    showStatus(w, STATUS_CONNECTING);
+    connectAndReport(w);
+}
+
+void syncLinkWakeSource() {
+    static EventManager* registeredWith = nullptr;
+    static int registeredFd = -1;
+    EventManager* em = kit::eventManager();
+    int fd = meterLink.serialPort != nullptr ? serialWakeFd(meterLink.serialPort) : -1;
+    if (em == registeredWith && fd == registeredFd) {
+        return;
+    }
+    if (em == registeredWith && em != nullptr && registeredFd >= 0) {
+        em->removeWakeSource(registeredFd);
+    }
+    if (em != nullptr && fd >= 0) {
+        em->addWakeSource(fd);
+    }
+    registeredWith = em;
+    registeredFd = em != nullptr ? fd : -1;
+}

@@ -1,0 +1,165 @@
+// MAIN_WIN's command dispatcher.
+#include <cstdio>
+
+#include "app/codes.h"
+#include "app/comm_dialog.h"
+#include "app/comm_settings.h"
+#include "app/connection.h"
+#include "app/main_win.h"
+#include "app/message_window.h"
+#include "app/status_field.h"
+#include "kit/event_manager.h"
+#include "kit/globals.h"
+#include "kit/help.h"
+#include "kit/window_manager.h"
+#include "link/meter_link.h"
+
+using namespace kit;
+
+namespace {
+
+// Help contexts of the help topics 10602..10609.
+const int topicContexts[] = {4, 5, 6, 7, 8, 16, 17, 18};
+
+void disableConnectButton(UIW_WINDOW& dialog) {
+    auto* button = static_cast<UI_WINDOW_OBJECT*>(
+        dialog.handleRequest(REQ_FIND_BY_NUMBER, nullptr, COMM_CONNECT_BUTTON));
+    if (button != nullptr) {
+        button->woFlags |= WOF_NON_SELECTABLE;
+        button->handleRequest(REQ_FLAGS_CHANGED, nullptr, 0);
+    }
+}
+
+std::int16_t identify(MAIN_WIN& w) {
+    std::int16_t r = identifyMeter(w.commSettings.portIndex, w.commSettings.baud,
+                                   w.commSettings.parity, w.idReply, ID_REPLY_SIZE, 1000, 4200);
+    syncLinkWakeSource();
+    return r;
+}
+
+void closeMeterLink() {
+    closeLink();
+    syncLinkWakeSource();
+}
+
+void showCommFailed(std::int16_t linkCode) {
+    // The code travels as the argument; the text has no place for it.
+    char argument[8];
+    std::snprintf(argument, sizeof argument, "%d", linkCode);
+    showErrorMessage(MSG_COMM_FAILED, argument);
+}
+
+} // namespace
+
+int MAIN_WIN::handleEvent(const KitEvent& event) {
+    int code = event.type;
+    // The help key reaches the main window as a raw key.
+    if (code == DEVICE_KEYBOARD && logicalEvent(event) == EV_HELP) {
+        code = EV_HELP;
+    }
+    switch (code) {
+    case EV_HELP:
+    case CMD_HELP_CONTENTS:
+        if (WindowManager* wm = kit::windowManager()) {
+            wm->addWindow(new UIW_WINDOW("ql470dos.dat~HELP_CONTENTS_WINDOW"));
+        }
+        return code;
+    case CMD_EXIT:
+        exitCommand();
+        return code;
+    case CMD_COMM_SETTINGS:
+        commSettingsCommand();
+        return code;
+    case DO_COMM_CONNECT:
+        commConnect();
+        return code;
+    default:
+        break;
+    }
+    if (code >= CMD_HELP_TOPIC_FIRST && code <= CMD_HELP_TOPIC_LAST) {
+        helpContext = topicContexts[code - CMD_HELP_TOPIC_FIRST];
+        if (UI_HELP_SYSTEM* help = kit::helpSystem()) {
+            help->showHelpContext(kit::windowManager(), helpContext);
+        }
+        return code;
+    }
+    return UIW_WINDOW::handleEvent(event);
+}
+
+void MAIN_WIN::exitCommand() {
+    if (savedFlag == 0 &&
+        askSaveChanges("Save As", "Displayed data has not been saved to a file yet. Do you want "
+                                  "to save to a file before exit?") == 0) {
+        return;
+    }
+    trendRunning = 0;
+    if (connected != 0) {
+        closeMeterLink();
+    }
+    closeDataWindow();
+    saveCommSettings(*this);
+    if (EventManager* em = kit::eventManager()) {
+        em->putEvent(KitEvent(EV_EXIT, 0), Q_END);
+    }
+}
+
+void MAIN_WIN::commSettingsCommand() {
+    WindowManager* wm = kit::windowManager();
+    if (!isOpenDialog(commDialog, commDialogSerial)) {
+        commDialog = new CommDialog(this, commSettings.portIndex, commSettings.baud,
+                                    commSettings.parity);
+        commDialogSerial = commDialog->serial;
+        commDialog->openingCommand = CMD_COMM_SETTINGS;
+        if (connected != 0) {
+            disableConnectButton(*commDialog);
+        }
+        wm->addWindow(commDialog);
+        return;
+    }
+    commSettings = CommSettings{commDialog->portIndex, commDialog->baud, commDialog->parity};
+    wm->removeWindow(commDialog);
+    delete commDialog;
+    commDialog = nullptr;
+    commDialogSerial = 0;
+
+    if (connected != 0) {
+        closeMeterLink();
+    }
+    showStatus(*this, STATUS_CONNECTING);
+    std::int16_t r = identify(*this);
+    if (r == 0) {
+        parseIdentity(*this);
+        showStatus(*this, STATUS_CONNECTED);
+        connected = 1;
+        if (isChild(configWindow)) {
+            menuStateConfigShown(*this);
+        }
+    } else {
+        showStatus(*this, STATUS_NO_CONNECTION);
+        connected = 0;
+        showCommFailed(r);
+    }
+}
+
+void MAIN_WIN::commConnect() {
+    if (connected != 0 || !isOpenDialog(commDialog, commDialogSerial)) {
+        return;
+    }
+    CommSettings previous = commSettings;
+    commSettings = CommSettings{commDialog->portIndex, commDialog->baud, commDialog->parity};
+    showStatus(*this, STATUS_CONNECTING);
+    std::int16_t r = identify(*this);
+    if (r == 0) {
+        parseIdentity(*this);
+        showStatus(*this, STATUS_CONNECTED);
+        disableConnectButton(*commDialog);
+        commDialog->handleEvent(KitEvent(EV_UP, 0));
+        commDialog->handleEvent(KitEvent(EV_REDISPLAY, 0));
+        connected = 1;
+    } else {
+        showStatus(*this, STATUS_NO_CONNECTION);
+        connected = 0;
+        commSettings = previous;
+        showErrorMessage(MSG_COMM_FAILED);
+    }
+}

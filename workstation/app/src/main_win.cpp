@@ -1,0 +1,205 @@
+#include "app/main_win.h"
+
+#include <cstdio>
+
+#include "app/codes.h"
+#include "app/status_field.h"
+#include "dos/path.h"
+#include "kit/controls.h"
+#include "kit/event_manager.h"
+#include "kit/globals.h"
+#include "kit/help.h"
+#include "kit/window_manager.h"
+#include "pc/memory.h"
+#include "utilities/utilities.h"
+
+using namespace kit;
+
+namespace {
+
+const EventMapRow questionEventMap[] = {
+    {ID_WINDOW_OBJECT, DLG_CANCEL, DEVICE_KEYBOARD, key::ESC, 0},
+    {-1, 0, 0, 0, 0},
+};
+
+UI_WINDOW_OBJECT* findNumber(UI_WINDOW_OBJECT& window, int number) {
+    return static_cast<UI_WINDOW_OBJECT*>(window.handleRequest(REQ_FIND_BY_NUMBER, nullptr, number));
+}
+
+} // namespace
+
+MAIN_WIN::MAIN_WIN() : UIW_WINDOW("MAIN_WIN") {
+    statusLine = new StatusField(STATUS_INITIAL_TEXT);
+    statusLine->stringID = "STATUS_BAR";
+    addObject(statusLine);
+
+    reportConnectFailure = 1;
+    trendRunning = 0;
+    savedFlag = 1;
+    connected = 0;
+    commSettings = CommSettings{0, 1200, 0};
+
+    const Display* display = kit::display();
+    bool text = display != nullptr && display->displayIsText;
+    if (!text) {
+        windowStatus |= WNS_MAXIMIZED;
+    }
+    relative = {0, 0, -1, text ? display->textLines - 1 : -1};
+
+    // Where comm.cfg goes at exit, whatever directory the user moves to meanwhile.
+    char cwd[DATA_PATH_SIZE];
+    if (dos::getcwd(cwd, sizeof cwd) != nullptr) {
+        startDirPath = cwd;
+    }
+}
+
+MAIN_WIN::~MAIN_WIN() = default;
+
+bool MAIN_WIN::isChild(const UI_WINDOW_OBJECT* window) const {
+    return window != nullptr && hasChild(window);
+}
+
+bool MAIN_WIN::isOpenDialog(const UI_WINDOW_OBJECT* window, std::uint64_t serial) const {
+    WindowManager* wm = kit::windowManager();
+    if (wm == nullptr || window == nullptr) {
+        return false;
+    }
+    // Compared by address and serial, never by dereferencing a dialog that may be gone.
+    for (const UIW_WINDOW* w : wm->windows()) {
+        if (w == window && w->serial == serial) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void MAIN_WIN::sendSelf(int code) { handleEvent(KitEvent(code, 0)); }
+
+void MAIN_WIN::closeDataWindow() {
+    if (isChild(pictureWindow)) {
+        if (pictureObject != nullptr) {
+            pictureWindow->removeObject(pictureObject);
+            delete pictureObject;
+            pictureObject = nullptr;
+        }
+        removeObject(pictureWindow);
+        delete pictureWindow;
+        pictureWindow = nullptr;
+    }
+    if (isChild(trendWindow)) {
+        removeObject(trendWindow);
+        delete trendWindow;
+        trendWindow = nullptr;
+    }
+    if (isChild(configWindow)) {
+        // The setup record is released here once setups are shown.
+        configRecord = nullptr;
+        removeObject(configWindow);
+        delete configWindow;
+        configWindow = nullptr;
+    }
+    char title[DATA_PATH_SIZE + 16];
+    std::snprintf(title, sizeof title, "Quillon 470 - %s", "(Untitled)");
+    handleRequest(REQ_SET_TEXT, title);
+    sendSelf(EV_CREATE);
+    sendSelf(EV_REDISPLAY);
+    savedFlag = 1;
+}
+
+std::int16_t MAIN_WIN::askYesNoCancel(const char* title, const char* text,
+                                      std::int16_t preselectNo) {
+    WindowManager* wm = kit::windowManager();
+    EventManager* em = kit::eventManager();
+    pc::heapMinimize();
+    auto* dialog = new UIW_WINDOW("YES_NO_CAN_DIAG");
+    const std::uint64_t dialogSerial = dialog->serial;
+    dialog->handleRequest(REQ_SET_TEXT, const_cast<char*>(title));
+    if (UI_WINDOW_OBJECT* field = findNumber(*dialog, FIELD_MESSAGE_TEXT)) {
+        field->handleRequest(REQ_SET_TEXT, const_cast<char*>(text));
+    }
+    beep(200, 100);
+    wm->centerWindow(dialog);
+    wm->addWindow(dialog);
+    if (preselectNo != 0) {
+        dialog->handleEvent(KitEvent(EV_RIGHT, 0));
+    }
+    std::int16_t result = ANSWER_NONE;
+    KitEvent event;
+    for (;;) {
+        if (em->getEvent(event, Q_WAIT) != 0) {
+            break; // no input can come any more
+        }
+        event.type = mapEvent(questionEventMap, event);
+        if (event.type == DLG_YES) {
+            result = ANSWER_YES;
+            break;
+        }
+        if (event.type == DLG_NO) {
+            result = ANSWER_NO;
+            break;
+        }
+        if (event.type == DLG_CANCEL) {
+            result = ANSWER_CANCEL;
+            break;
+        }
+        wm->handleEvent(event);
+        if (!wm->contains(dialog, dialogSerial)) {
+            break;
+        }
+    }
+    if (wm->contains(dialog, dialogSerial)) {
+        wm->removeWindow(dialog);
+    }
+    delete dialog;
+    return result;
+}
+
+void MAIN_WIN::fileSaveAs(int) {}
+
+std::int16_t MAIN_WIN::askSaveChanges(const char* title, const char* text) {
+    std::int16_t r = askYesNoCancel(title, text, 0);
+    if (r == ANSWER_CANCEL) {
+        return 0;
+    }
+    if (r != ANSWER_YES) {
+        return -1;
+    }
+    fileSaveAs(CMD_SAVE_AS);
+    WindowManager* wm = kit::windowManager();
+    if (directoryService != nullptr) {
+        KitEvent event;
+        do {
+            if (kit::eventManager()->getEvent(event, Q_WAIT) != 0) {
+                break;
+            }
+            wm->handleEvent(event);
+        } while (wm->contains(directoryService));
+    }
+    return savedFlag != 0 ? 1 : 0;
+}
+
+int exitRequest(Display*, EventManager*, WindowManager*) {
+    if (EventManager* em = kit::eventManager()) {
+        em->putEvent(KitEvent(CMD_EXIT, 0), Q_END);
+    }
+    return -7;
+}
+
+int HelpFunction(UI_WINDOW_OBJECT* object, const KitEvent&, int ccode) {
+    if (ccode != EV_SELECT || object->parent == nullptr) {
+        return ccode;
+    }
+    EventManager* em = kit::eventManager();
+    if (em != nullptr) {
+        em->setDeviceState(DEVICE_MOUSE, MOUSE_WAIT);
+    }
+    int context = object->parent->helpContext != 0 ? object->parent->helpContext
+                                                   : object->helpContext;
+    if (UI_HELP_SYSTEM* help = kit::helpSystem()) {
+        help->showHelpContext(kit::windowManager(), context);
+    }
+    if (em != nullptr) {
+        em->setDeviceState(DEVICE_MOUSE, MOUSE_NORMAL);
+    }
+    return ccode;
+}

@@ -1,0 +1,249 @@
+#include "app/startup.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "app/codes.h"
+#include "app/comm_settings.h"
+#include "app/connection.h"
+#include "app/main_win.h"
+#include "app/status_field.h"
+#include "dos/console.h"
+#include "dos/path.h"
+#include "kit/kit.h"
+#include "pc/memory.h"
+#include "utilities/utilities.h"
+
+using namespace kit;
+
+Display* theDisplay = nullptr;
+EventManager* theEventManager = nullptr;
+WindowManager* theWindowManager = nullptr;
+
+namespace {
+
+PathList* searchPathList = nullptr;
+UI_STORAGE* storage = nullptr;
+UI_HELP_SYSTEM* helpSystemObject = nullptr;
+
+DisplayFactory& displayFactory() {
+    static DisplayFactory factory;
+    return factory;
+}
+
+Display* makeDisplay(int mode) {
+    if (displayFactory()) {
+        return displayFactory()(mode);
+    }
+    if (mode < 0) {
+        return new TextDisplay(mode);
+    }
+    return new GraphicsDisplay(mode);
+}
+
+template <typename T> void deleteAndClear(T*& object) {
+    delete object;
+    object = nullptr;
+}
+
+// The windows' coordinates are cells; 350-line screens get taller cells afterwards.
+void setScale(Display& display) {
+    display.coordinateScale = CoordinateScale{1, display.cellWidth, 1, display.cellHeight};
+    if (display.displayHeight == 350) {
+        display.cellHeight = 18;
+    }
+}
+
+void showStartupScreen(UIW_WINDOW*& screen) {
+    screen = new UIW_WINDOW("ql470dos.dat~STARTUP_SCREEN");
+    if (auto* title = static_cast<UI_WINDOW_OBJECT*>(
+            screen->handleRequest(REQ_FIND_BY_NUMBER, nullptr, NUMID_TITLE))) {
+        screen->removeObject(title);
+        delete title;
+    }
+    if (theDisplay->displayIsText) {
+        if (auto* child =
+                static_cast<UI_WINDOW_OBJECT*>(screen->handleRequest(REQ_FIND_BY_NUMBER, nullptr, 2))) {
+            child->woFlags |= WOF_NON_FIELD_REGION;
+        }
+    }
+    theWindowManager->centerWindow(screen);
+    theWindowManager->addWindow(screen);
+}
+
+void smallFonts(MAIN_WIN& mainWindow) {
+    if (auto* title = static_cast<UI_WINDOW_OBJECT*>(
+            mainWindow.handleRequest(REQ_FIND_BY_NUMBER, nullptr, NUMID_TITLE))) {
+        title->setFont(1);
+    }
+    if (UIW_PULL_DOWN_MENU* menu = mainWindow.menuBar()) {
+        for (UI_WINDOW_OBJECT* item : menu->fields()) {
+            item->setFont(1);
+        }
+    }
+    if (auto* status = static_cast<UI_WINDOW_OBJECT*>(
+            mainWindow.handleRequest(REQ_FIND_BY_NAME, const_cast<char*>("STATUS_BAR")))) {
+        status->setFont(5);
+    }
+    mainWindow.handleEvent(KitEvent(EV_REDISPLAY, 0));
+}
+
+void newHandler() { outOfMemory(); }
+
+} // namespace
+
+void setDisplayFactoryForTests(DisplayFactory factory) { displayFactory() = std::move(factory); }
+
+void installWorkstationTables() {
+    setUserTable({{"HelpFunction", HelpFunction}});
+}
+
+void outOfMemory() {
+    // Nothing more can be allocated: drop what the program holds, then end.
+    std::set_new_handler(nullptr);
+    if (helpSystemObject != nullptr) {
+        deleteAndClear(helpSystemObject);
+    }
+    if (storage != nullptr) {
+        deleteAndClear(storage);
+    }
+    if (theWindowManager != nullptr) {
+        deleteAndClear(theWindowManager);
+    }
+    if (theEventManager != nullptr) {
+        deleteAndClear(theEventManager);
+    }
+    if (theDisplay != nullptr) {
+        deleteAndClear(theDisplay);
+    }
+    dos::consoleWrite("Out of Memory!");
+    std::exit(0);
+}
+
+int workstationMain(int argc, char** argv) {
+    std::int32_t nearAvailable = 0, farFree = 0, dosLargest = 0, stackLeft = 0;
+    if (memStats(&nearAvailable, &farFree, &dosLargest, &stackLeft) < MEMORY_THRESHOLD) {
+        dos::consoleWrite("Warning!\nYou do not have enough conventional memory available to run "
+                          "Quillon 470.\n");
+        dos::consoleWrite("You may have problems running the program if you choose to continue.\n");
+        dos::consoleWrite("Do you want to continue? (Y/N)");
+        int answer = dos::consoleReadChar(true);
+        if (answer != 'Y' && answer != 'y') {
+            return 0;
+        }
+    }
+
+    std::new_handler previousHandler = std::set_new_handler(newHandler);
+
+    StartSwitches switches;
+    if (!parseSwitches(argc, argv, switches)) {
+        dos::consoleWrite("Invalid switch\n");
+        dos::consoleWrite("Use /n to start program without Auto Connect.\n");
+        dos::consoleWrite("Use /t to start program in text mode");
+        std::set_new_handler(previousHandler);
+        return 1;
+    }
+
+    if (switches.ega) {
+        theDisplay = makeDisplay(3);
+    } else if (switches.text) {
+        theDisplay = makeDisplay(-1);
+    } else {
+        theDisplay = makeDisplay(4);
+        if (theDisplay->displayInstalled == 0) {
+            deleteAndClear(theDisplay);
+            theDisplay = makeDisplay(-1);
+        }
+    }
+    setScale(*theDisplay);
+
+    char cwd[256];
+    setProgramDirectory(dos::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "C:\\");
+
+    theEventManager = new EventManager(theDisplay, 100);
+    auto* cursor = new CursorDevice(DEVICE_OFF, CURSOR_INSERT);
+    auto* mouse = new MouseDevice(DEVICE_ON, MOUSE_WAIT);
+    auto* keyboard = new KeyboardDevice(DEVICE_ON);
+    theEventManager->addDevice(keyboard);
+    theEventManager->addDevice(mouse);
+    theEventManager->addDevice(cursor);
+
+    WindowManager::setConstructionHook(windowManagerHook);
+    theWindowManager = new WindowManager(theDisplay, theEventManager, nullptr);
+    theWindowManager->exitFunction = exitRequest;
+
+    installWorkstationTables();
+    searchPathList = new PathList(argv[0], 1);
+    setSearchPath(searchPathList);
+    storage = new UI_STORAGE("ql470dos.dat", 1);
+    setDefaultStorage(storage);
+    if (storage->storageError != 0) {
+        auto* errorSystem = new UI_ERROR_SYSTEM();
+        setErrorSystem(errorSystem);
+        errorSystem->reportError(theWindowManager, 0,
+                                 "ERROR: Unable to open or find the file \"%s\".", "ql470dos.dat");
+        setErrorSystem(nullptr);
+        delete errorSystem;
+        deleteAndClear(storage);
+        setDefaultStorage(nullptr);
+        deleteAndClear(searchPathList);
+        setSearchPath(nullptr);
+        deleteAndClear(theWindowManager);
+        deleteAndClear(theEventManager);
+        deleteAndClear(theDisplay);
+        std::set_new_handler(previousHandler);
+        return 1;
+    }
+
+    pc::heapMinimize();
+    UIW_WINDOW* startupScreen = nullptr;
+    showStartupScreen(startupScreen);
+    helpSystemObject = new UI_HELP_SYSTEM("ql470dos.dat", theWindowManager, 18);
+    setHelpSystem(helpSystemObject);
+    auto* mainWindow = new MAIN_WIN();
+    delay(1250);
+    theWindowManager->removeWindow(startupScreen);
+    delete startupScreen;
+    theWindowManager->addWindow(mainWindow);
+    if (theDisplay->displayHeight == 350) {
+        smallFonts(*mainWindow);
+    }
+    theWindowManager->mainScreenId = mainWindow->screenId;
+
+    loadCommSettings(*mainWindow);
+    if (!switches.noConnect) {
+        theEventManager->setDeviceState(DEVICE_MOUSE, MOUSE_WAIT);
+        startupConnect(*mainWindow);
+        theEventManager->setDeviceState(DEVICE_MOUSE, MOUSE_NORMAL);
+    }
+
+    KitEvent event;
+    int r = 0;
+    for (;;) {
+        if (mainWindow->trendRunning != 0) {
+            // The trend window's clock and the next reading line go here.
+            if (theEventManager->getEvent(event, Q_NO_WAIT) != 0) {
+                continue;
+            }
+        } else if (theEventManager->getEvent(event, Q_WAIT) != 0) {
+            break; // no input can come any more
+        }
+        r = theWindowManager->handleEvent(event);
+        if (r == EV_EXIT || r == EV_NO_WINDOW) {
+            break;
+        }
+    }
+
+    deleteAndClear(helpSystemObject);
+    setHelpSystem(nullptr);
+    deleteAndClear(storage);
+    setDefaultStorage(nullptr);
+    deleteAndClear(searchPathList);
+    setSearchPath(nullptr);
+    deleteAndClear(theWindowManager);
+    deleteAndClear(theEventManager);
+    deleteAndClear(theDisplay);
+    syncLinkWakeSource();
+    std::set_new_handler(previousHandler);
+    return 0;
+}

@@ -1,0 +1,201 @@
+#include "app/status_field.h"
+
+#include <cstring>
+
+#include "app/codes.h"
+#include "app/main_win.h"
+#include "kit/globals.h"
+
+using namespace kit;
+
+namespace {
+
+char* copyText(const char* text) {
+    if (text == nullptr) {
+        return nullptr;
+    }
+    std::size_t n = std::strlen(text) + 1;
+    char* copy = new char[n];
+    std::memcpy(copy, text, n);
+    return copy;
+}
+
+// The status field's palette: the kit's look for object id 2 (a button).
+constexpr int STATUS_PALETTE_ID = 2;
+
+} // namespace
+
+StatusField::StatusField(const char* text)
+    : UI_WINDOW_OBJECT(0, 0, 0, 0, WOF_BORDER | WOF_NON_FIELD_REGION | WOF_VIEW_ONLY,
+                       WOAF_NON_CURRENT) {
+    woStatus |= WOS_OWNERDRAW;
+    classID = STATUS_FIELD_ID;
+    stringID = "HELP_BAR";
+    fieldText = copyText(text);
+}
+
+StatusField::~StatusField() { delete[] fieldText; }
+
+void* StatusField::handleRequest(int request, void* data, int objectNumber) {
+    switch (request) {
+    case REQ_GET_TEXT:
+        if (data == nullptr) {
+            return fieldText;
+        }
+        *static_cast<char**>(data) = fieldText;
+        return data;
+    case REQ_SET_TEXT:
+        delete[] fieldText;
+        fieldText = copyText(static_cast<const char*>(data));
+        handleEvent(KitEvent(EV_REDISPLAY, 0));
+        return data;
+    default:
+        return UI_WINDOW_OBJECT::handleRequest(request, data, objectNumber);
+    }
+}
+
+void StatusField::fitRegion() {
+    if (kit::display() == nullptr) {
+        return;
+    }
+    const Display& display = *kit::display();
+    if (display.displayIsText) {
+        screen.top = screen.bottom;
+    } else {
+        // Exactly one character cell high at the bottom of the space given.
+        screen.left -= 1;
+        screen.right += 1;
+        screen.bottom += 1;
+        screen.top = screen.bottom - display.cellHeight + 1;
+    }
+}
+
+int StatusField::handleEvent(const KitEvent& event) {
+    int ccode = logicalEvent(event);
+    switch (ccode) {
+    case EV_CREATE:
+    case EV_SIZE:
+        UI_WINDOW_OBJECT::handleEvent(event);
+        fitRegion();
+        return ccode;
+    case EV_SHOW_ACTIVE:
+    case EV_SHOW_INACTIVE:
+        UI_WINDOW_OBJECT::handleEvent(event);
+        if (woStatus & WOS_REDISPLAY) {
+            draw(event, ccode);
+        }
+        return ccode;
+    default:
+        return UI_WINDOW_OBJECT::handleEvent(event);
+    }
+}
+
+int StatusField::store(StorageObject*) { return 0; }
+
+int StatusField::draw(const KitEvent&, int ccode) {
+    if (kit::display() == nullptr) {
+        return ccode;
+    }
+    Display& display = *kit::display();
+    Region region = screen;
+    display.beginDraw(screenId, region);
+    const Palette& palette = mapPalette(STATUS_PALETTE_ID, ccode);
+    TextStyle style;
+    style.font = font;
+    const char* text = fieldText ? fieldText : "";
+    if (display.displayIsText) {
+        display.text(region, text, palette, true, style);
+    } else {
+        display.border(region, BLACK);
+        region = {region.left + 1, region.top + 1, region.right - 1, region.bottom - 1};
+        display.rectangle(region, palette);
+        int left = region.left + display.cellWidth;
+        int top = region.top + 2;
+        int right = region.right - display.cellWidth;
+        int bottom = region.bottom - 3;
+        display.line(left, bottom - 1, left, top, DARKGRAY);
+        display.line(left, top, right - 1, top, DARKGRAY);
+        display.line(right, top, right, bottom, WHITE);
+        display.line(right, bottom, left, bottom, WHITE);
+        Region area{left + 2, top + 1, right - 2, bottom - 1};
+        display.text(area, text, palette, true, style);
+        woStatus &= ~WOS_REDISPLAY;
+    }
+    display.endDraw();
+    return ccode;
+}
+
+void setStatusText(MAIN_WIN& mainWindow, const char* text) {
+    if (mainWindow.statusLine != nullptr) {
+        mainWindow.statusLine->handleRequest(REQ_SET_TEXT, const_cast<char*>(text),
+                                             STATUS_FIELD_ID);
+    }
+}
+
+void showStatus(MAIN_WIN& mainWindow, std::int16_t state) {
+    MeterIdentityView identity{mainWindow.meterModel, mainWindow.meterSerial,
+                               mainWindow.meterVersion};
+    const char* text = composeStatus(state, identity, mainWindow.commSettings, mainWindow.statusText);
+    if (text != nullptr) {
+        setStatusText(mainWindow, text);
+    }
+}
+
+void setMenuItemEnabled(UI_WINDOW_OBJECT& window, int number, int enable) {
+    auto* item = static_cast<UI_WINDOW_OBJECT*>(window.handleRequest(REQ_FIND_BY_NUMBER, nullptr, number));
+    if (item == nullptr) {
+        return;
+    }
+    if (enable == 1) {
+        item->woFlags &= ~WOF_NON_SELECTABLE;
+    } else {
+        item->woFlags |= WOF_NON_SELECTABLE;
+    }
+    item->handleRequest(REQ_FLAGS_CHANGED, nullptr, 0);
+}
+
+namespace {
+
+void setItems(MAIN_WIN& mainWindow, std::initializer_list<int> numbers, int enable) {
+    for (int n : numbers) {
+        setMenuItemEnabled(mainWindow, n, enable);
+    }
+}
+
+} // namespace
+
+void menuStateNoData(MAIN_WIN& mainWindow) {
+    setItems(mainWindow, {ITEM_SAVE_AS, ITEM_PRINT, ITEM_SEND_CONFIG}, 0);
+}
+
+void enableSaveAndPrint(MAIN_WIN& mainWindow) {
+    setItems(mainWindow, {ITEM_SAVE_AS, ITEM_PRINT}, 1);
+}
+
+void menuStateTrendRunning(MAIN_WIN& mainWindow) {
+    setMenuItemEnabled(mainWindow, ITEM_TREND_STOP, 1);
+    setItems(mainWindow,
+             {ITEM_TREND_START, ITEM_GET_PICTURE, ITEM_SEND_CONFIG, ITEM_GET_CONFIG,
+              ITEM_COMM_SETTINGS, ITEM_OPEN, ITEM_SAVE_AS, ITEM_PRINT},
+             0);
+}
+
+void menuStateTrendShown(MAIN_WIN& mainWindow) {
+    setMenuItemEnabled(mainWindow, ITEM_TREND_STOP, 0);
+    setItems(mainWindow,
+             {ITEM_TREND_START, ITEM_GET_PICTURE, ITEM_GET_CONFIG, ITEM_COMM_SETTINGS, ITEM_OPEN},
+             1);
+    enableSaveAndPrint(mainWindow);
+    setMenuItemEnabled(mainWindow, ITEM_SEND_CONFIG, 0);
+}
+
+void menuStatePictureShown(MAIN_WIN& mainWindow) {
+    enableSaveAndPrint(mainWindow);
+    setMenuItemEnabled(mainWindow, ITEM_SEND_CONFIG, 0);
+}
+
+void menuStateConfigShown(MAIN_WIN& mainWindow) {
+    setMenuItemEnabled(mainWindow, ITEM_SEND_CONFIG, 1);
+    enableSaveAndPrint(mainWindow);
+    setMenuItemEnabled(mainWindow, ITEM_PRINT, 0);
+}
