@@ -92,7 +92,7 @@ public:
 
 private:
     std::string tmux(const std::string& args, int* status = nullptr) {
-        return run("LC_ALL=C.UTF-8 tmux -L " + socket_ + " " + args, status);
+        return run("env -u TMUX LC_ALL=C.UTF-8 tmux -L " + socket_ + " " + args, status);
     }
     std::string socket_;
 };
