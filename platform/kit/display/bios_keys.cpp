@@ -18,16 +18,24 @@ constexpr NavCodes nav[10] = {
     {0x52, 0x92, 0xA2}, {0x53, 0x93, 0xA3},
 };
 
-std::uint16_t scanOnly(unsigned scan) { return static_cast<std::uint16_t>(scan << 8); }
+std::uint16_t scanOnly(unsigned scan) {
+    return static_cast<std::uint16_t>(scan << 8);
+}
 
 } // namespace
 
 std::uint8_t scanCode(std::uint8_t c, bool* shifted) {
     static constexpr const char* rows[] = {
-        "1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./",
+        "1234567890-=",
+        "qwertyuiop[]",
+        "asdfghjkl;'`",
+        "\\zxcvbnm,./",
     };
     static constexpr const char* shiftedRows[] = {
-        "!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?",
+        "!@#$%^&*()_+",
+        "QWERTYUIOP{}",
+        "ASDFGHJKL:\"~",
+        "|ZXCVBNM<>?",
     };
     static constexpr std::uint8_t rowStart[] = {0x02, 0x10, 0x1E, 0x2B};
     if (shifted)
@@ -93,17 +101,23 @@ std::uint16_t charCode(std::uint8_t c, std::uint16_t modifiers) {
         if (std::isalpha(c) && c < 0x80)
             return static_cast<std::uint16_t>(scanOnly(scan) | (c & 0x1F));
         switch (c) {
-        case '2': case '@':
+        case '2':
+        case '@':
             return 0x0300;
-        case '6': case '^':
+        case '6':
+        case '^':
             return 0x071E;
-        case '-': case '_':
+        case '-':
+        case '_':
             return 0x0C1F;
-        case '[': case '{':
+        case '[':
+        case '{':
             return 0x1A1B;
-        case ']': case '}':
+        case ']':
+        case '}':
             return 0x1B1D;
-        case '\\': case '|':
+        case '\\':
+        case '|':
             return 0x2B1C;
         default:
             break;

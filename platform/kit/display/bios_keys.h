@@ -6,11 +6,13 @@
 
 namespace kit::bios {
 
+// clang-format off
 enum class Key : std::uint8_t {
     escape, enter, tab, backspace,
     up, down, left, right, home, end, pageUp, pageDown, insert, del,
     f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
 };
+// clang-format on
 
 // The code of a named key with Modifier bits (Alt wins over Ctrl over Shift).
 std::uint16_t keyCode(Key key, std::uint16_t modifiers);

@@ -10,7 +10,9 @@
 namespace kit::gfx {
 namespace {
 
-bool readable(const std::string& path) { return !path.empty() && access(path.c_str(), R_OK) == 0; }
+bool readable(const std::string& path) {
+    return !path.empty() && access(path.c_str(), R_OK) == 0;
+}
 
 // The file fontconfig picks for the family, when that really is the family
 // (fontconfig answers every request with some font).

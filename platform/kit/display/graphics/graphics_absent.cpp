@@ -9,6 +9,8 @@ std::unique_ptr<DisplayBackend> makeGraphicsBackend(int mode) {
                                            mode == 3 ? 14 : 16);
 }
 
-bool captureGraphicsScreen(std::vector<std::uint32_t>&, int&, int&) { return false; }
+bool captureGraphicsScreen(std::vector<std::uint32_t>&, int&, int&) {
+    return false;
+}
 
 } // namespace kit

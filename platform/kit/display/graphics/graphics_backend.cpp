@@ -162,8 +162,9 @@ class GraphicsBackend : public DisplayBackend {
 public:
     explicit GraphicsBackend(int mode)
         : height_(mode == 3 ? 350 : 480), cellHeight_(mode == 3 ? 14 : 16),
-          frame_(static_cast<std::size_t>(screenWidth) * height_, BLACK),
-          clip_{0, 0, screenWidth - 1, height_ - 1} {
+          frame_(static_cast<std::size_t>(screenWidth) * height_, BLACK), clip_{0, 0,
+                                                                                screenWidth - 1,
+                                                                                height_ - 1} {
         installed_ = open();
         if (installed_)
             liveBackend = this;
@@ -522,7 +523,8 @@ private:
             int advance = 0;
             TTF_GlyphMetrics32(f.ttf, shown, nullptr, nullptr, nullptr, nullptr, &advance);
             g.advance = f.fixedAdvance ? f.fixedAdvance : advance;
-            if (SDL_Surface* s = TTF_RenderGlyph32_Solid(f.ttf, shown, SDL_Color{255, 255, 255, 255})) {
+            if (SDL_Surface* s =
+                    TTF_RenderGlyph32_Solid(f.ttf, shown, SDL_Color{255, 255, 255, 255})) {
                 // An 8-bit surface: index 0 is the background.
                 g.width = s->w;
                 g.height = s->h;
@@ -571,8 +573,8 @@ private:
         // screen is scaled down instead of cropped.
         int ow = 0, oh = 0;
         SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-        SDL_RenderSetIntegerScale(renderer_, ow >= screenWidth && oh >= height_ ? SDL_TRUE
-                                                                                 : SDL_FALSE);
+        SDL_RenderSetIntegerScale(renderer_,
+                                  ow >= screenWidth && oh >= height_ ? SDL_TRUE : SDL_FALSE);
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0)
@@ -590,7 +592,8 @@ private:
                 for (int x = cursorX_; x < cursorX_ + 2; ++x)
                     if (x >= 0 && y >= 0 && x < screenWidth && y < height_) {
                         auto* row = reinterpret_cast<std::uint32_t*>(
-                            static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+                            static_cast<std::uint8_t*>(pixels) +
+                            static_cast<std::ptrdiff_t>(y) * pitch);
                         row[x] ^= 0x00FFFFFFu;
                     }
         }
@@ -633,8 +636,8 @@ private:
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            std::uint8_t bit = e.button.button == SDL_BUTTON_LEFT    ? 1
-                               : e.button.button == SDL_BUTTON_RIGHT ? 2
+            std::uint8_t bit = e.button.button == SDL_BUTTON_LEFT     ? 1
+                               : e.button.button == SDL_BUTTON_RIGHT  ? 2
                                : e.button.button == SDL_BUTTON_MIDDLE ? 4
                                                                       : 0;
             if (!bit)

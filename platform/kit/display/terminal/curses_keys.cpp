@@ -29,9 +29,16 @@ bool named(InputEvent& out, Key key, std::uint16_t modifiers) {
 // of Shift (1), Alt (2) and Ctrl (4).
 bool decodeModifiedName(std::string_view name, std::uint16_t extra, InputEvent& out) {
     static constexpr std::array<std::pair<std::string_view, Key>, 10> prefixes{{
-        {"kUP", Key::up}, {"kDN", Key::down}, {"kLFT", Key::left}, {"kRIT", Key::right},
-        {"kHOM", Key::home}, {"kEND", Key::end}, {"kPRV", Key::pageUp}, {"kNXT", Key::pageDown},
-        {"kIC", Key::insert}, {"kDC", Key::del},
+        {"kUP", Key::up},
+        {"kDN", Key::down},
+        {"kLFT", Key::left},
+        {"kRIT", Key::right},
+        {"kHOM", Key::home},
+        {"kEND", Key::end},
+        {"kPRV", Key::pageUp},
+        {"kNXT", Key::pageDown},
+        {"kIC", Key::insert},
+        {"kDC", Key::del},
     }};
     if (name.size() < 2)
         return false;
@@ -74,19 +81,32 @@ bool decodeKeyCode(std::uint32_t code, std::uint16_t mods, std::string_view keyN
         std::uint16_t mods;
     };
     static constexpr Row rows[] = {
-        {KEY_UP, Key::up, 0},          {KEY_DOWN, Key::down, 0},
-        {KEY_LEFT, Key::left, 0},      {KEY_RIGHT, Key::right, 0},
-        {KEY_HOME, Key::home, 0},      {KEY_END, Key::end, 0},
-        {KEY_PPAGE, Key::pageUp, 0},   {KEY_NPAGE, Key::pageDown, 0},
-        {KEY_IC, Key::insert, 0},      {KEY_DC, Key::del, 0},
-        {KEY_A1, Key::home, 0},        {KEY_A3, Key::pageUp, 0},
-        {KEY_C1, Key::end, 0},         {KEY_C3, Key::pageDown, 0},
-        {KEY_SR, Key::up, MOD_SHIFT},  {KEY_SF, Key::down, MOD_SHIFT},
-        {KEY_SLEFT, Key::left, MOD_SHIFT}, {KEY_SRIGHT, Key::right, MOD_SHIFT},
-        {KEY_SHOME, Key::home, MOD_SHIFT}, {KEY_SEND, Key::end, MOD_SHIFT},
-        {KEY_SPREVIOUS, Key::pageUp, MOD_SHIFT}, {KEY_SNEXT, Key::pageDown, MOD_SHIFT},
-        {KEY_SIC, Key::insert, MOD_SHIFT}, {KEY_SDC, Key::del, MOD_SHIFT},
-        {KEY_BTAB, Key::tab, MOD_SHIFT}, {KEY_ENTER, Key::enter, 0},
+        {KEY_UP, Key::up, 0},
+        {KEY_DOWN, Key::down, 0},
+        {KEY_LEFT, Key::left, 0},
+        {KEY_RIGHT, Key::right, 0},
+        {KEY_HOME, Key::home, 0},
+        {KEY_END, Key::end, 0},
+        {KEY_PPAGE, Key::pageUp, 0},
+        {KEY_NPAGE, Key::pageDown, 0},
+        {KEY_IC, Key::insert, 0},
+        {KEY_DC, Key::del, 0},
+        {KEY_A1, Key::home, 0},
+        {KEY_A3, Key::pageUp, 0},
+        {KEY_C1, Key::end, 0},
+        {KEY_C3, Key::pageDown, 0},
+        {KEY_SR, Key::up, MOD_SHIFT},
+        {KEY_SF, Key::down, MOD_SHIFT},
+        {KEY_SLEFT, Key::left, MOD_SHIFT},
+        {KEY_SRIGHT, Key::right, MOD_SHIFT},
+        {KEY_SHOME, Key::home, MOD_SHIFT},
+        {KEY_SEND, Key::end, MOD_SHIFT},
+        {KEY_SPREVIOUS, Key::pageUp, MOD_SHIFT},
+        {KEY_SNEXT, Key::pageDown, MOD_SHIFT},
+        {KEY_SIC, Key::insert, MOD_SHIFT},
+        {KEY_SDC, Key::del, MOD_SHIFT},
+        {KEY_BTAB, Key::tab, MOD_SHIFT},
+        {KEY_ENTER, Key::enter, 0},
         {KEY_BACKSPACE, Key::backspace, 0},
     };
     for (const Row& r : rows)
@@ -135,8 +155,8 @@ bool decodeEscapeSequence(std::string_view seq, InputEvent& out) {
     if (final == 'Z' && seq[0] == '[')
         return named(out, Key::tab, MOD_SHIFT);
     static constexpr std::pair<char, Key> letters[] = {
-        {'A', Key::up},   {'B', Key::down}, {'C', Key::right}, {'D', Key::left}, {'H', Key::home},
-        {'F', Key::end},  {'P', Key::f1},   {'Q', Key::f2},    {'R', Key::f3},   {'S', Key::f4},
+        {'A', Key::up},  {'B', Key::down}, {'C', Key::right}, {'D', Key::left}, {'H', Key::home},
+        {'F', Key::end}, {'P', Key::f1},   {'Q', Key::f2},    {'R', Key::f3},   {'S', Key::f4},
     };
     for (const auto& [letter, key] : letters)
         if (final == letter && (count == 0 || params[0] == 1))
@@ -144,10 +164,10 @@ bool decodeEscapeSequence(std::string_view seq, InputEvent& out) {
     if (final != '~' || seq[0] != '[' || count == 0)
         return false;
     static constexpr std::pair<int, Key> numbers[] = {
-        {1, Key::home},  {2, Key::insert}, {3, Key::del},  {4, Key::end},  {5, Key::pageUp},
-        {6, Key::pageDown}, {7, Key::home}, {8, Key::end}, {11, Key::f1},  {12, Key::f2},
-        {13, Key::f3},   {14, Key::f4},    {15, Key::f5},  {17, Key::f6},  {18, Key::f7},
-        {19, Key::f8},   {20, Key::f9},    {21, Key::f10}, {23, Key::f11}, {24, Key::f12},
+        {1, Key::home},     {2, Key::insert}, {3, Key::del},  {4, Key::end},  {5, Key::pageUp},
+        {6, Key::pageDown}, {7, Key::home},   {8, Key::end},  {11, Key::f1},  {12, Key::f2},
+        {13, Key::f3},      {14, Key::f4},    {15, Key::f5},  {17, Key::f6},  {18, Key::f7},
+        {19, Key::f8},      {20, Key::f9},    {21, Key::f10}, {23, Key::f11}, {24, Key::f12},
     };
     for (const auto& [number, key] : numbers)
         if (params[0] == number)
@@ -177,7 +197,8 @@ bool decodeCursesKey(bool isKeyCode, std::uint32_t code, bool alt, std::string_v
         break;
     }
     if (code < 32) { // Ctrl with a letter or with one of \ ] ^ _
-        std::uint8_t c = static_cast<std::uint8_t>(code <= 26 ? 'a' + code - 1 : "\\]^_"[code - 28]);
+        std::uint8_t c =
+            static_cast<std::uint8_t>(code <= 26 ? 'a' + code - 1 : "\\]^_"[code - 28]);
         mods |= MOD_CTRL;
         return setKey(out, bios::charCode(c, mods), mods);
     }

@@ -25,7 +25,7 @@ namespace kit {
 namespace {
 
 // PC colour index to curses colour number.
-constexpr short pcToCurses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+constexpr short pcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 constexpr std::uint8_t defaultAttrib = 0x07; // light grey on black
@@ -36,8 +36,8 @@ struct Cell {
 };
 
 // Fatal signals end curses mode first so the shell gets its terminal back.
-constexpr int fatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT,
-                                SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int fatalSignals[] = {SIGHUP,  SIGINT, SIGQUIT, SIGTERM, SIGABRT,
+                                SIGSEGV, SIGBUS, SIGFPE,  SIGILL};
 struct sigaction previousActions[sizeof fatalSignals / sizeof fatalSignals[0]];
 volatile std::sig_atomic_t cursesActive = 0;
 
@@ -210,8 +210,9 @@ public:
             // Hot keys stand out in colour: red on light backgrounds, yellow on dark.
             std::uint8_t hotFg = fg;
             if (colours_)
-                hotFg = (bg >> 4) == LIGHTGRAY || (bg >> 4) >= DARKGRAY ? RED
-                                                                      : (fg == YELLOW ? WHITE : YELLOW);
+                hotFg = (bg >> 4) == LIGHTGRAY || (bg >> 4) >= DARKGRAY
+                            ? RED
+                            : (fg == YELLOW ? WHITE : YELLOW);
             put(x, y, glyphs[i].ch, static_cast<std::uint8_t>(bg | (glyphs[i].hot ? hotFg : fg)),
                 glyphs[i].hot ? attr_t{A_UNDERLINE} : attr_t{A_NORMAL});
         }
@@ -391,22 +392,52 @@ private:
     // the locale cannot show them as Unicode.
     static const cchar_t* lineDrawing(char32_t ch) {
         switch (ch) {
-        case U'\u2500': case U'\u2550': return WACS_HLINE;
-        case U'\u2502': case U'\u2551': return WACS_VLINE;
-        case U'\u250C': case U'\u2554': return WACS_ULCORNER;
-        case U'\u2510': case U'\u2557': return WACS_URCORNER;
-        case U'\u2514': case U'\u255A': return WACS_LLCORNER;
-        case U'\u2518': case U'\u255D': return WACS_LRCORNER;
-        case U'\u251C': case U'\u2560': return WACS_LTEE;
-        case U'\u2524': case U'\u2563': return WACS_RTEE;
-        case U'\u252C': case U'\u2566': return WACS_TTEE;
-        case U'\u2534': case U'\u2569': return WACS_BTEE;
-        case U'\u253C': case U'\u256C': return WACS_PLUS;
-        case U'\u2591': case U'\u2592': case U'\u2593': return WACS_CKBOARD;
-        case U'\u2588': case U'\u25A0': return WACS_BLOCK;
-        case U'\u00B0': return WACS_DEGREE;
-        case U'\u00B1': return WACS_PLMINUS;
-        default: return nullptr;
+        case U'\u2500':
+        case U'\u2550':
+            return WACS_HLINE;
+        case U'\u2502':
+        case U'\u2551':
+            return WACS_VLINE;
+        case U'\u250C':
+        case U'\u2554':
+            return WACS_ULCORNER;
+        case U'\u2510':
+        case U'\u2557':
+            return WACS_URCORNER;
+        case U'\u2514':
+        case U'\u255A':
+            return WACS_LLCORNER;
+        case U'\u2518':
+        case U'\u255D':
+            return WACS_LRCORNER;
+        case U'\u251C':
+        case U'\u2560':
+            return WACS_LTEE;
+        case U'\u2524':
+        case U'\u2563':
+            return WACS_RTEE;
+        case U'\u252C':
+        case U'\u2566':
+            return WACS_TTEE;
+        case U'\u2534':
+        case U'\u2569':
+            return WACS_BTEE;
+        case U'\u253C':
+        case U'\u256C':
+            return WACS_PLUS;
+        case U'\u2591':
+        case U'\u2592':
+        case U'\u2593':
+            return WACS_CKBOARD;
+        case U'\u2588':
+        case U'\u25A0':
+            return WACS_BLOCK;
+        case U'\u00B0':
+            return WACS_DEGREE;
+        case U'\u00B1':
+            return WACS_PLMINUS;
+        default:
+            return nullptr;
         }
     }
 
@@ -482,8 +513,8 @@ private:
         }
         InputEvent e;
         const char* name = isKeyCode ? keyname(static_cast<int>(ch)) : nullptr;
-        if (term::decodeCursesKey(isKeyCode, static_cast<std::uint32_t>(ch), alt,
-                                  name ? name : "", e))
+        if (term::decodeCursesKey(isKeyCode, static_cast<std::uint32_t>(ch), alt, name ? name : "",
+                                  e))
             queue_.push_back(e);
     }
 

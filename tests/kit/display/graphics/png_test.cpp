@@ -49,8 +49,8 @@ TEST_P(DemoScreenshot, SavesTheTestWindow) {
     const std::string path = std::string(PNG_DIR) + "/" + s.file;
     std::remove(path.c_str());
     const std::string command = "SDL_VIDEODRIVER=offscreen '" KITDEMO_PATH "' --mode " +
-                                std::to_string(s.mode) + " --png '" + path + "' '" KITDEMO_DATA
-                                "' 2>/dev/null";
+                                std::to_string(s.mode) + " --png '" + path +
+                                "' '" KITDEMO_DATA "' 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     Image png;
     ASSERT_TRUE(readPng(path, png)) << path;
@@ -59,8 +59,7 @@ TEST_P(DemoScreenshot, SavesTheTestWindow) {
     // DEMO_WIN is 70 by 21 cells from cell (1, 1): on a black desktop, a
     // light grey face with a blue title bar in white letters; cells are 8
     // pixels wide and 16 or 14 high, so the window ends higher on 350 lines.
-    constexpr std::uint32_t blue = 0x0000AA, grey = 0xAAAAAA, black = 0x000000,
-                            white = 0xFFFFFF;
+    constexpr std::uint32_t blue = 0x0000AA, grey = 0xAAAAAA, black = 0x000000, white = 0xFFFFFF;
     const int ch = s.cellHeight;
     EXPECT_EQ(png.at(600, s.height / 2), black);
     EXPECT_EQ(png.at(4, 10 * ch), black);

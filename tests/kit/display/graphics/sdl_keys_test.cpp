@@ -70,10 +70,10 @@ TEST(SdlKeys, TextInputGivesOneKeyPerCharacter) {
         {"A", KMOD_LSHIFT, {{0x1E41, MOD_SHIFT}}},
         {"?", 0, {{0x353F, MOD_SHIFT}}},
         {" ", 0, {{0x3920, 0}}},
-        {"\xC2\xB5", 0, {{0x00B5, 0}}},           // µ
+        {"\xC2\xB5", 0, {{0x00B5, 0}}}, // µ
         {"ab", 0, {{0x1E61, 0}, {0x3062, 0}}},
-        {"\xE2\x82\xAC", 0, {}},                   // € is not ISO 8859-1
-        {"f", KMOD_LALT, {}},                      // came as the Alt+F key press
+        {"\xE2\x82\xAC", 0, {}}, // € is not ISO 8859-1
+        {"f", KMOD_LALT, {}},    // came as the Alt+F key press
         {"c", KMOD_LCTRL, {}},
     };
     for (const auto& c : cases) {

@@ -12,17 +12,17 @@ TEST(Charset, BytesMapToTheirCharacters) {
         Charset charset;
         char32_t expected;
     } cases[] = {
-        {'A', Charset::latin1, U'A'},      {0xB5, Charset::latin1, U'µ'},
-        {0xEA, Charset::latin1, U'ê'},     {0xE6, Charset::latin1, U'æ'},
-        {0xFF, Charset::latin1, U'ÿ'},     {'\n', Charset::latin1, U'\n'},
-        {'A', Charset::cp437, U'A'},       {'\n', Charset::cp437, U'\n'},
-        {0xEA, Charset::cp437, U'Ω'},      {0xE6, Charset::cp437, U'µ'},
-        {0x80, Charset::cp437, U'Ç'},      {0x9E, Charset::cp437, U'₧'},
-        {0xB3, Charset::cp437, U'│'},      {0xC4, Charset::cp437, U'─'},
-        {0xDA, Charset::cp437, U'┌'},      {0xD9, Charset::cp437, U'┘'},
-        {0xC9, Charset::cp437, U'╔'},      {0xB0, Charset::cp437, U'░'},
-        {0xDB, Charset::cp437, U'█'},      {0xF8, Charset::cp437, U'°'},
-        {0xF1, Charset::cp437, U'±'},      {0xFF, Charset::cp437, U'\u00A0'},
+        {'A', Charset::latin1, U'A'},  {0xB5, Charset::latin1, U'µ'},
+        {0xEA, Charset::latin1, U'ê'}, {0xE6, Charset::latin1, U'æ'},
+        {0xFF, Charset::latin1, U'ÿ'}, {'\n', Charset::latin1, U'\n'},
+        {'A', Charset::cp437, U'A'},   {'\n', Charset::cp437, U'\n'},
+        {0xEA, Charset::cp437, U'Ω'},  {0xE6, Charset::cp437, U'µ'},
+        {0x80, Charset::cp437, U'Ç'},  {0x9E, Charset::cp437, U'₧'},
+        {0xB3, Charset::cp437, U'│'},  {0xC4, Charset::cp437, U'─'},
+        {0xDA, Charset::cp437, U'┌'},  {0xD9, Charset::cp437, U'┘'},
+        {0xC9, Charset::cp437, U'╔'},  {0xB0, Charset::cp437, U'░'},
+        {0xDB, Charset::cp437, U'█'},  {0xF8, Charset::cp437, U'°'},
+        {0xF1, Charset::cp437, U'±'},  {0xFF, Charset::cp437, U'\u00A0'},
     };
     for (const Case& c : cases)
         EXPECT_EQ(kit::toUnicode(c.byte, c.charset), c.expected)
@@ -63,11 +63,13 @@ TEST(Charset, MalformedUtf8GivesReplacementCharacters) {
         const char* utf8;
         std::u32string expected;
     } cases[] = {
-        {"a\xE2\x82\xAC" "b", U"a€b"},
-        {"\xC3", U"\uFFFD"},                  // cut short
-        {"\xC3(", U"\uFFFD("},                // bad continuation
-        {"\xC0\x80", U"\uFFFD\uFFFD"},        // overlong
-        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"}, // surrogate
+        {"a\xE2\x82\xAC"
+         "b",
+         U"a€b"},
+        {"\xC3", U"\uFFFD"},                               // cut short
+        {"\xC3(", U"\uFFFD("},                             // bad continuation
+        {"\xC0\x80", U"\uFFFD\uFFFD"},                     // overlong
+        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},           // surrogate
         {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"}, // beyond U+10FFFF
         {"\xFF", U"\uFFFD"},
     };

@@ -114,14 +114,22 @@ TEST(CursesKeys, XtermSequencesTheTerminalDescriptionLacks) {
         std::uint16_t raw;
         std::uint16_t mods;
     } cases[] = {
-        {"[A", 0x4800, 0},           {"OB", 0x5000, 0},
-        {"[1;5D", 0x7300, MOD_CTRL}, {"[1;3C", 0x9D00, MOD_ALT},
-        {"[1;2A", 0x4800, MOD_SHIFT}, {"OP", 0x3B00, 0},
-        {"[1;3S", 0x6B00, MOD_ALT},  {"[1;2P", 0x5400, MOD_SHIFT},
-        {"[15~", 0x3F00, 0},         {"[21;5~", 0x6700, MOD_CTRL},
-        {"[24~", 0x8600, 0},         {"[3~", 0x5300, 0},
-        {"[5;5~", 0x8400, MOD_CTRL}, {"[Z", 0x0F00, MOD_SHIFT},
-        {"[H", 0x4700, 0},           {"[4~", 0x4F00, 0},
+        {"[A", 0x4800, 0},
+        {"OB", 0x5000, 0},
+        {"[1;5D", 0x7300, MOD_CTRL},
+        {"[1;3C", 0x9D00, MOD_ALT},
+        {"[1;2A", 0x4800, MOD_SHIFT},
+        {"OP", 0x3B00, 0},
+        {"[1;3S", 0x6B00, MOD_ALT},
+        {"[1;2P", 0x5400, MOD_SHIFT},
+        {"[15~", 0x3F00, 0},
+        {"[21;5~", 0x6700, MOD_CTRL},
+        {"[24~", 0x8600, 0},
+        {"[3~", 0x5300, 0},
+        {"[5;5~", 0x8400, MOD_CTRL},
+        {"[Z", 0x0F00, MOD_SHIFT},
+        {"[H", 0x4700, 0},
+        {"[4~", 0x4F00, 0},
     };
     for (const Seq& c : cases) {
         kit::InputEvent e;

@@ -100,7 +100,7 @@ private:
 // A captured screen with colours (capture-pane -e): each line's characters
 // with the ANSI background colour they are drawn on (-1: the default).
 struct Cells {
-    std::vector<std::string> text;          // UTF-8, one string per line
+    std::vector<std::string> text;            // UTF-8, one string per line
     std::vector<std::vector<int>> background; // per byte of text
 
     int backgroundOf(const std::string& word) const {
@@ -129,8 +129,8 @@ Cells parseScreen(const std::string& raw) {
             std::size_t p = 0;
             while (p <= params.size()) {
                 std::size_t semi = params.find(';', p);
-                std::string n = params.substr(p, semi == std::string::npos ? std::string::npos
-                                                                           : semi - p);
+                std::string n =
+                    params.substr(p, semi == std::string::npos ? std::string::npos : semi - p);
                 int v = n.empty() ? 0 : std::stoi(n);
                 if (v == 0 || v == 49)
                     bg = -1;
@@ -185,7 +185,8 @@ protected:
             if (!isalnum(static_cast<unsigned char>(c)))
                 c = '-';
         tmux = std::make_unique<Tmux>(name);
-        ASSERT_TRUE(tmux->start("'" KITDEMO_PATH "' --text '" KITDEMO_DATA "'", GetParam(), 80, 25));
+        ASSERT_TRUE(
+            tmux->start("'" KITDEMO_PATH "' --text '" KITDEMO_DATA "'", GetParam(), 80, 25));
     }
 
     std::unique_ptr<Tmux> tmux;
@@ -195,8 +196,8 @@ TEST_P(DemoInTmux, ShowsTheTestWindow) {
     ASSERT_TRUE(tmux->waitForText("ready")) << tmux->last;
     for (const char* text : {"Kit demo", "File", "Help", "Name:", "meter", "One", "Two", "Three",
                              "Volts", "Reading 1", "9600 baud",
-                             "Range 10 \xCE\xA9",        // cp437 0xEA
-                             "Time 1 \xC2\xB5s",         // cp437 0xE6
+                             "Range 10 \xCE\xA9",         // cp437 0xEA
+                             "Time 1 \xC2\xB5s",          // cp437 0xE6
                              "\xE2\x94\x8C\xE2\x94\x80"}) // the border's corner
         EXPECT_NE(tmux->last.find(text), std::string::npos) << text << "\n" << tmux->last;
 }
@@ -237,9 +238,9 @@ TEST_P(DemoInTmux, MenuOpensOnItsHotKeyAndClosesOnEsc) {
     ASSERT_TRUE(tmux->waitForText("Open")) << tmux->last;
     EXPECT_NE(tmux->last.find("Save"), std::string::npos) << tmux->last;
     tmux->keys("Escape");
-    ASSERT_TRUE(tmux->waitFor(
-        [](const std::string& s) { return s.find("Open") == std::string::npos; }))
-        << tmux->last;
+    ASSERT_TRUE(tmux->waitFor([](const std::string& s) {
+        return s.find("Open") == std::string::npos;
+    })) << tmux->last;
     EXPECT_TRUE(tmux->running());
     tmux->keys("M-f");
     ASSERT_TRUE(tmux->waitForText("Open")) << tmux->last;
