@@ -25,7 +25,7 @@ rm -f "$out"
 app=$!
 
 # The start-up screen, then the main window; the connection is the last change.
-deadline=$((SECONDS + 30))
+deadline=$((SECONDS + 15))
 while ((SECONDS < deadline)) && [ ! -s "$out" ]; do
   kill -0 "$app" 2>/dev/null || break
   sleep 0.1

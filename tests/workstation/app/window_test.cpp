@@ -167,6 +167,22 @@ TEST_F(MainWindow, HelpContentsOpensOneWindowEachTime) {
     w.handleEvent(KitEvent(10604));
     EXPECT_EQ(w.helpContext, 6);
     EXPECT_EQ(windowCount(), 4u);
+    // A topic button of the contents window shows its help through HelpFunction.
+    for (std::size_t i = 0; i < 2; ++i) { // the topic's help window and one contents window
+        UIW_WINDOW* front = frontWindow();
+        windowManager->removeWindow(front);
+        delete front;
+    }
+    ASSERT_EQ(windowCount(), 2u);
+    screen->clearLog();
+    pushKeys(*screen, {key::ENTER});
+    pump();
+    EXPECT_EQ(windowCount(), 3u);
+    EXPECT_NE(screen->findText("Picture - Get picture asks"), nullptr);
+}
+
+TEST(OutOfMemory, EndsTheProgramWithExitCodeZero) {
+    EXPECT_EXIT(outOfMemory(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MainWindow, ClosingItQueuesExitBehindWaitingEvents) {
