@@ -155,7 +155,8 @@ CommDialog& openCommDialog(MAIN_WIN& w) {
 }
 
 bool connectSelectable(CommDialog& d) {
-    auto* b = static_cast<UI_WINDOW_OBJECT*>(d.handleRequest(REQ_FIND_BY_NUMBER, nullptr, COMM_CONNECT_BUTTON));
+    auto* b = static_cast<UI_WINDOW_OBJECT*>(
+        d.handleRequest(REQ_FIND_BY_NUMBER, nullptr, COMM_CONNECT_BUTTON));
     return b != nullptr && (b->woFlags & WOF_NON_SELECTABLE) == 0;
 }
 
@@ -166,7 +167,8 @@ TEST_F(Connection, SettingsDialogOpensWithTheCurrentSettingsMarked) {
     w.commSettings = {1, 19200, 2};
     CommDialog& d = openCommDialog(w);
     EXPECT_EQ(frontWindow(), &d);
-    for (auto [list, position] : {std::pair{COMM_BAUD_LIST, 4}, {COMM_PORT_LIST, 1}, {COMM_PARITY_LIST, 2}}) {
+    for (auto [list, position] :
+         {std::pair{COMM_BAUD_LIST, 4}, {COMM_PORT_LIST, 1}, {COMM_PARITY_LIST, 2}}) {
         auto* l = dynamic_cast<UIW_WINDOW*>(
             static_cast<UI_WINDOW_OBJECT*>(d.handleRequest(REQ_FIND_BY_NUMBER, nullptr, list)));
         ASSERT_NE(l, nullptr);
@@ -260,8 +262,8 @@ TEST_F(Connection, ExitAsksAboutUnsavedDataThenClosesTheLinkAndWritesCommCfg) {
         int key1, key2;
         bool exits;
     } cases[] = {
-        {key::ESC, 0, false},         // Cancel
-        {key::ENTER, 0, false},       // Yes: Save As did not save
+        {key::ESC, 0, false},           // Cancel
+        {key::ENTER, 0, false},         // Yes: Save As did not save
         {key::RIGHT, key::ENTER, true}, // No
     };
     for (const Case& c : cases) {

@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "app/status_field.h"
-#include "dos/path.h"
 #include "dos/console.h"
+#include "dos/path.h"
 #include "pc/memory.h"
 #include "workbench.h"
 
@@ -114,7 +114,9 @@ TEST_F(Start, MemoryBelowTheThresholdAsksFirst) {
         bool asked;
         int exitCode;
     } cases[] = {
-        {149999, "n\n", true, 0}, {149999, "  yes\n", true, 1}, {149999, "", true, 0},
+        {149999, "n\n", true, 0},
+        {149999, "  yes\n", true, 1},
+        {149999, "", true, 0},
         {150000, "", false, 1},
     };
     for (const Case& c : cases) {
@@ -193,5 +195,6 @@ TEST_F(Start, MissingDataFileShowsTheErrorAndEnds) {
     int code = workstationMain(1, argv.data());
     ::setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(code, 1);
-    EXPECT_NE(screen->findText("ERROR: Unable to open or find the file \"ql470dos.dat\"."), nullptr);
+    EXPECT_NE(screen->findText("ERROR: Unable to open or find the file \"ql470dos.dat\"."),
+              nullptr);
 }

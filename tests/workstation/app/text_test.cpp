@@ -201,8 +201,8 @@ TEST(CommCfg, ReadsValidatesAndRejects) {
         {"1\n9600\n", false, {}},
         {"", false, {}},
         {"x\n9600\n1\n", false, {}},
-        {"40000\n9600\n1\n", false, {}},       // beyond 16 bits
-        {"1\n4294977296\n1\n", false, {}},     // beyond 32 bits
+        {"40000\n9600\n1\n", false, {}},   // beyond 16 bits
+        {"1\n4294977296\n1\n", false, {}}, // beyond 32 bits
     };
     for (const Case& c : cases) {
         std::istringstream in(c.content);

@@ -11,7 +11,8 @@ using namespace kit;
 namespace {
 
 bool itemEnabled(MAIN_WIN& w, int number) {
-    auto* item = static_cast<UI_WINDOW_OBJECT*>(w.handleRequest(REQ_FIND_BY_NUMBER, nullptr, number));
+    auto* item =
+        static_cast<UI_WINDOW_OBJECT*>(w.handleRequest(REQ_FIND_BY_NUMBER, nullptr, number));
     EXPECT_NE(item, nullptr) << number;
     return item != nullptr && (item->woFlags & WOF_NON_SELECTABLE) == 0;
 }

@@ -50,14 +50,16 @@ void ScratchDrive::write(const std::string& name, const std::string& bytes) cons
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
 }
 
-std::string programDir() { return QL470_PROGRAM_DIR; }
+std::string programDir() {
+    return QL470_PROGRAM_DIR;
+}
 
 std::vector<int> tonesFromPortLog() {
     std::vector<int> tones;
     const auto& log = pc::portLog();
     for (std::size_t i = 0; i + 2 < log.size(); ++i) {
-        if (log[i].write && log[i].port == 0x43 && log[i].value == 0xB6 && log[i + 1].port == 0x42 &&
-            log[i + 2].port == 0x42) {
+        if (log[i].write && log[i].port == 0x43 && log[i].value == 0xB6 &&
+            log[i + 1].port == 0x42 && log[i + 2].port == 0x42) {
             int divisor = log[i + 1].value | (log[i + 2].value << 8);
             tones.push_back(divisor ? static_cast<int>(1193180 / divisor) : 0);
         }

@@ -54,7 +54,9 @@ public:
     void beginDraw(const kit::Region& c) override { inner_->beginDraw(c); }
     void endDraw() override { inner_->endDraw(); }
     void fillRect(const kit::Region& r, const kit::Palette& p) override { inner_->fillRect(r, p); }
-    void line(int a, int b, int c, int d, std::uint8_t col) override { inner_->line(a, b, c, d, col); }
+    void line(int a, int b, int c, int d, std::uint8_t col) override {
+        inner_->line(a, b, c, d, col);
+    }
     void border(const kit::Region& r, std::uint8_t c) override { inner_->border(r, c); }
     void text(const kit::Region& r, std::string_view t, const kit::Palette& p, bool f,
               const kit::TextStyle& s) override {

@@ -19,10 +19,9 @@ const std::int32_t baudValues[] = {1200, 2400, 4800, 9600, 19200};
 
 // Marks the list's item at position as selected and makes it the current one.
 void markItem(UIW_WINDOW& dialog, int listNumber, int position) {
-    auto* list = dynamic_cast<UIW_WINDOW*>(
-        static_cast<UI_WINDOW_OBJECT*>(dialog.handleRequest(REQ_FIND_BY_NUMBER, nullptr, listNumber)));
-    if (list == nullptr || position < 0 ||
-        position >= static_cast<int>(list->fields().size())) {
+    auto* list = dynamic_cast<UIW_WINDOW*>(static_cast<UI_WINDOW_OBJECT*>(
+        dialog.handleRequest(REQ_FIND_BY_NUMBER, nullptr, listNumber)));
+    if (list == nullptr || position < 0 || position >= static_cast<int>(list->fields().size())) {
         return;
     }
     UI_WINDOW_OBJECT* item = list->fields()[static_cast<std::size_t>(position)];

@@ -106,8 +106,8 @@ void MAIN_WIN::exitCommand() {
 void MAIN_WIN::commSettingsCommand() {
     WindowManager* wm = kit::windowManager();
     if (!isOpenDialog(commDialog, commDialogSerial)) {
-        commDialog = new CommDialog(this, commSettings.portIndex, commSettings.baud,
-                                    commSettings.parity);
+        commDialog =
+            new CommDialog(this, commSettings.portIndex, commSettings.baud, commSettings.parity);
         commDialogSerial = commDialog->serial;
         commDialog->openingCommand = CMD_COMM_SETTINGS;
         if (connected != 0) {

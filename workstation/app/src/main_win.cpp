@@ -23,7 +23,8 @@ const EventMapRow questionEventMap[] = {
 };
 
 UI_WINDOW_OBJECT* findNumber(UI_WINDOW_OBJECT& window, int number) {
-    return static_cast<UI_WINDOW_OBJECT*>(window.handleRequest(REQ_FIND_BY_NUMBER, nullptr, number));
+    return static_cast<UI_WINDOW_OBJECT*>(
+        window.handleRequest(REQ_FIND_BY_NUMBER, nullptr, number));
 }
 
 } // namespace
@@ -73,7 +74,9 @@ bool MAIN_WIN::isOpenDialog(const UI_WINDOW_OBJECT* window, std::uint64_t serial
     return false;
 }
 
-void MAIN_WIN::sendSelf(int code) { handleEvent(KitEvent(code, 0)); }
+void MAIN_WIN::sendSelf(int code) {
+    handleEvent(KitEvent(code, 0));
+}
 
 void MAIN_WIN::closeDataWindow() {
     if (isChild(pictureWindow)) {
@@ -193,8 +196,8 @@ int HelpFunction(UI_WINDOW_OBJECT* object, const KitEvent&, int ccode) {
     if (em != nullptr) {
         em->setDeviceState(DEVICE_MOUSE, MOUSE_WAIT);
     }
-    int context = object->parent->helpContext != 0 ? object->parent->helpContext
-                                                   : object->helpContext;
+    int context =
+        object->parent->helpContext != 0 ? object->parent->helpContext : object->helpContext;
     if (UI_HELP_SYSTEM* help = kit::helpSystem()) {
         help->showHelpContext(kit::windowManager(), context);
     }

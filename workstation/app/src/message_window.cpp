@@ -31,8 +31,8 @@ MessageWindow::MessageWindow(std::int16_t code, const char* argument, const char
         wm->centerWindow(this);
     }
     std::string text = formatMessage(code, argument);
-    auto* field =
-        static_cast<UI_WINDOW_OBJECT*>(handleRequest(REQ_FIND_BY_NUMBER, nullptr, FIELD_MESSAGE_TEXT));
+    auto* field = static_cast<UI_WINDOW_OBJECT*>(
+        handleRequest(REQ_FIND_BY_NUMBER, nullptr, FIELD_MESSAGE_TEXT));
     if (field != nullptr) {
         field->handleRequest(REQ_SET_TEXT, text.data());
     }

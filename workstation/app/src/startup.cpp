@@ -62,8 +62,8 @@ void showStartupScreen(UIW_WINDOW*& screen) {
         delete title;
     }
     if (theDisplay->displayIsText) {
-        if (auto* child =
-                static_cast<UI_WINDOW_OBJECT*>(screen->handleRequest(REQ_FIND_BY_NUMBER, nullptr, 2))) {
+        if (auto* child = static_cast<UI_WINDOW_OBJECT*>(
+                screen->handleRequest(REQ_FIND_BY_NUMBER, nullptr, 2))) {
             child->woFlags |= WOF_NON_FIELD_REGION;
         }
     }
@@ -88,11 +88,15 @@ void smallFonts(MAIN_WIN& mainWindow) {
     mainWindow.handleEvent(KitEvent(EV_REDISPLAY, 0));
 }
 
-void newHandler() { outOfMemory(); }
+void newHandler() {
+    outOfMemory();
+}
 
 } // namespace
 
-void setDisplayFactoryForTests(DisplayFactory factory) { displayFactory() = std::move(factory); }
+void setDisplayFactoryForTests(DisplayFactory factory) {
+    displayFactory() = std::move(factory);
+}
 
 void installWorkstationTables() {
     setUserTable({{"HelpFunction", HelpFunction}});

@@ -34,7 +34,9 @@ StatusField::StatusField(const char* text)
     fieldText = copyText(text);
 }
 
-StatusField::~StatusField() { delete[] fieldText; }
+StatusField::~StatusField() {
+    delete[] fieldText;
+}
 
 void* StatusField::handleRequest(int request, void* data, int objectNumber) {
     switch (request) {
@@ -90,7 +92,9 @@ int StatusField::handleEvent(const KitEvent& event) {
     }
 }
 
-int StatusField::store(StorageObject*) { return 0; }
+int StatusField::store(StorageObject*) {
+    return 0;
+}
 
 int StatusField::draw(const KitEvent&, int ccode) {
     if (kit::display() == nullptr) {
@@ -135,14 +139,16 @@ void setStatusText(MAIN_WIN& mainWindow, const char* text) {
 void showStatus(MAIN_WIN& mainWindow, std::int16_t state) {
     MeterIdentityView identity{mainWindow.meterModel, mainWindow.meterSerial,
                                mainWindow.meterVersion};
-    const char* text = composeStatus(state, identity, mainWindow.commSettings, mainWindow.statusText);
+    const char* text =
+        composeStatus(state, identity, mainWindow.commSettings, mainWindow.statusText);
     if (text != nullptr) {
         setStatusText(mainWindow, text);
     }
 }
 
 void setMenuItemEnabled(UI_WINDOW_OBJECT& window, int number, int enable) {
-    auto* item = static_cast<UI_WINDOW_OBJECT*>(window.handleRequest(REQ_FIND_BY_NUMBER, nullptr, number));
+    auto* item =
+        static_cast<UI_WINDOW_OBJECT*>(window.handleRequest(REQ_FIND_BY_NUMBER, nullptr, number));
     if (item == nullptr) {
         return;
     }

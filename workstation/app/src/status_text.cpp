@@ -29,11 +29,12 @@ const char* composeStatus(std::int16_t state, const MeterIdentityView& identity,
     case STATUS_AUTO_CONNECT: {
         char word[5];
         std::snprintf(word, sizeof word, "%s", parityWord(settings.parity));
-        std::snprintf(statusText, sizeof statusText,
-                      state == STATUS_CONNECTING
-                          ? "Trying to connect to a Morva 47x using COM%d at %ld baud with %s parity"
-                          : "AutoConnect using COM%d at %ld baud with %s parity.  Press ESC to stop",
-                      settings.portIndex + 1, static_cast<long>(settings.baud), word);
+        std::snprintf(
+            statusText, sizeof statusText,
+            state == STATUS_CONNECTING
+                ? "Trying to connect to a Morva 47x using COM%d at %ld baud with %s parity"
+                : "AutoConnect using COM%d at %ld baud with %s parity.  Press ESC to stop",
+            settings.portIndex + 1, static_cast<long>(settings.baud), word);
         return statusText;
     }
     case STATUS_NO_CONNECTION:

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <functional>
 
 namespace kit {
 class Display;
@@ -54,6 +54,5 @@ void installWorkstationTables();
 
 // Tests: make the displays workstationMain asks for. mode is 4 or 3 for a
 // GraphicsDisplay and -1 for a TextDisplay. An empty function restores the real ones.
-#include <functional>
 using DisplayFactory = std::function<kit::Display*(int mode)>;
 void setDisplayFactoryForTests(DisplayFactory factory);
