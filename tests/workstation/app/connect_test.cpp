@@ -281,3 +281,26 @@ TEST_F(Connection, ExitAsksAboutUnsavedDataThenClosesTheLinkAndWritesCommCfg) {
     EXPECT_EQ(drive->read("comm.cfg"), "0\r\n9600\r\n0\r\n");
     EXPECT_EQ(w.savedFlag, 1);
 }
+
+TEST_F(Connection, EnterOnCancelOrConnectActsLikeThatButton) {
+    attachMeter(9600, 0);
+    MAIN_WIN& w = mainWindow();
+    CommDialog& d = openCommDialog(w);
+    d.handleEvent(KitEvent(10525)); // 9600
+    d.setCurrent(static_cast<UI_WINDOW_OBJECT*>(
+        d.handleRequest(REQ_FIND_BY_NUMBER, nullptr, COMM_CANCEL_BUTTON)));
+    pushKeys(*screen, {key::ENTER});
+    pump();
+    EXPECT_EQ(windowCount(), 1u);
+    EXPECT_EQ(w.commSettings.baud, 1200);
+    EXPECT_EQ(ports->attempts().size(), 0u);
+
+    CommDialog& d2 = openCommDialog(w);
+    d2.handleEvent(KitEvent(10525));
+    d2.setCurrent(static_cast<UI_WINDOW_OBJECT*>(
+        d2.handleRequest(REQ_FIND_BY_NUMBER, nullptr, COMM_CONNECT_BUTTON)));
+    pushKeys(*screen, {key::ENTER});
+    pump();
+    EXPECT_EQ(w.connected, 1);
+    EXPECT_EQ(frontWindow(), &d2) << "Connect keeps the dialog open";
+}
