@@ -107,3 +107,55 @@ TEST_F(KitTest, OwnerDrawnObjectsDrawOnRedisplayAndDisplayEventsOnly) {
 }
 
 } // namespace
+
+namespace {
+
+// Text (-1) and graphics (4) memory screens.
+class AnyScreenKitTest : public KitTest, public ::testing::WithParamInterface<int> {
+protected:
+    AnyScreenKitTest() : KitTest(GetParam()) {}
+};
+
+UIW_WINDOW* gFrontWindow = nullptr;
+int openFront(UI_WINDOW_OBJECT*, const KitEvent&, int ccode) {
+    if (ccode == EV_SELECT)
+        windowManager()->addWindow(gFrontWindow);
+    return ccode;
+}
+
+TEST_P(AnyScreenKitTest, WindowAddedInFrontIsDrawnWhole) {
+    // The front window reaches well past the one behind it, to the right and below.
+    enum class Opened { byButtonOfWindowBehind, whileWindowBehindDraws };
+    for (Opened how : {Opened::byButtonOfWindowBehind, Opened::whileWindowBehindDraws}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        auto* behind = new UIW_WINDOW(0, 0, 20, 8);
+        behind->addObject(new UIW_BORDER());
+        behind->addObject(new UIW_BUTTON(2, 2, 10, "Open", BTF_NO_FLAGS, WOF_NO_FLAGS, openFront));
+        windows->addWindow(behind);
+        gFrontWindow = new UIW_WINDOW(5, 3, 40, 15);
+        gFrontWindow->addObject(new UIW_BORDER());
+        if (how == Opened::byButtonOfWindowBehind) {
+            key(key::ENTER);
+        } else {
+            display->beginDraw(behind->screenId, behind->screen);
+            windows->addWindow(gFrontWindow);
+            display->endDraw();
+        }
+        ASSERT_EQ(windows->front(), gFrontWindow);
+        const Region& r = gFrontWindow->screen;
+        ASSERT_GT(r.right, behind->screen.right);
+        // Inside the front window's border, beyond the window behind: its background.
+        const int in = display->displayIsText ? 1 : 4;
+        for (auto [x, y] : {std::pair{r.right - in, r.bottom - in}, std::pair{r.right - in, r.top + in},
+                            std::pair{r.left + in, r.bottom - in}})
+            EXPECT_EQ(int{screen->pixel(x, y)}, int{LIGHTGRAY}) << x << "," << y;
+        windows->removeWindow(gFrontWindow);
+        windows->removeWindow(behind);
+        delete gFrontWindow;
+        delete behind;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, AnyScreenKitTest, ::testing::Values(-1, 4));
+
+} // namespace

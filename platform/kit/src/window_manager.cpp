@@ -24,6 +24,7 @@ WindowManager::WindowManager(Display* display, EventManager* eventManager, ExitF
         display_->afterDraw = [this](int screenId, const Region& r) {
             if (!repainting_)
                 redrawAbove(screenId, r);
+            drawPending();
         };
 }
 
@@ -84,11 +85,39 @@ void WindowManager::addWindow(UIW_WINDOW* w) {
         w->handleEvent(KitEvent(EV_CREATE));
         windows_.insert(windows_.begin(), w);
     }
-    if (oldFront)
-        oldFront->redisplay(); // its inactive look; the new front is painted over it
-    else
+    if (display_ && display_->drawing()) {
+        // The draw in progress clips to its own region: draw both when it ends.
+        if (oldFront)
+            pending_.emplace_back(oldFront, oldFront->serial);
+        pending_.emplace_back(w, w->serial);
+    } else {
+        if (oldFront) {
+            repainting_ = true; // only the new front lies above it, and it is drawn next
+            oldFront->redisplay(); // its inactive look
+            repainting_ = false;
+        }
         w->redisplay();
+    }
     updateCaption(this, display_);
+}
+
+void WindowManager::drawPending() {
+    if (repainting_ || pending_.empty() || (display_ && display_->drawing()))
+        return;
+    auto pending = std::move(pending_);
+    pending_.clear();
+    std::vector<UIW_WINDOW*> list = windows_;
+    auto back = list.rend();
+    for (auto it = list.rbegin(); it != list.rend() && back == list.rend(); ++it)
+        for (const auto& [w, serial] : pending)
+            if (*it == w && w->serial == serial)
+                back = it;
+    repainting_ = true;
+    for (auto it = back; it != list.rend(); ++it)
+        if (contains(*it))
+            (*it)->redisplay();
+    repainting_ = false;
+    drawPending(); // added while these were drawn
 }
 
 void WindowManager::removeWindow(UIW_WINDOW* w) {
@@ -121,10 +150,13 @@ void WindowManager::centerWindow(UIW_WINDOW* w) {
 }
 
 void WindowManager::redrawAll() {
+    std::vector<UIW_WINDOW*> list = windows_; // a draw may add a window
     repainting_ = true;
-    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
-        (*it)->redisplay();
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (contains(*it))
+            (*it)->redisplay();
     repainting_ = false;
+    drawPending();
 }
 
 void WindowManager::redrawAbove(int screenId, const Region& region) {
@@ -132,17 +164,19 @@ void WindowManager::redrawAbove(int screenId, const Region& region) {
                            [&](UIW_WINDOW* w) { return w->screenId == screenId; });
     if (it == windows_.begin() || it == windows_.end() || !display_)
         return;
+    std::vector<UIW_WINDOW*> above(windows_.begin(), it); // a draw may add a window
     repainting_ = true;
-    for (auto j = std::make_reverse_iterator(it); j != windows_.rend(); ++j) {
+    for (auto j = above.rbegin(); j != above.rend(); ++j) {
         UIW_WINDOW* w = *j;
         Region clip = w->screen.intersect(region);
-        if (clip.empty())
+        if (clip.empty() || !contains(w))
             continue;
         display_->beginDraw(w->screenId, clip);
         w->redisplay();
         display_->endDraw();
     }
     repainting_ = false;
+    drawPending();
 }
 
 int WindowManager::handleEvent(const KitEvent& event) {

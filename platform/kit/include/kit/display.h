@@ -46,6 +46,7 @@ public:
     // painted again where they overlap the region.
     void beginDraw(int screenId, const Region& region);
     void endDraw();
+    bool drawing() const { return depth_ > 0; } // inside a beginDraw/endDraw pair
     void rectangle(const Region& r, const Palette& p, int borderWidth = 0, bool xorFill = false,
                    const Region* clip = nullptr);
     void line(int x1, int y1, int x2, int y2, std::uint8_t colour);

@@ -5,6 +5,7 @@
 #include "kit/event.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace kit {
@@ -67,11 +68,16 @@ public:
 
 private:
     int closeWindow(UIW_WINDOW* window);
+    // Draws, whole, the backmost window added while a draw was in progress
+    // and every window in front of it.
+    void drawPending();
     Display* display_;
     EventManager* eventManager_;
     std::vector<UIW_WINDOW*> windows_;
     int nextScreenId_ = 1;
     bool repainting_ = false;
+    // Windows added while a draw was in progress: that draw's clip would cut them.
+    std::vector<std::pair<UIW_WINDOW*, std::uint64_t>> pending_;
 };
 
 } // namespace kit
