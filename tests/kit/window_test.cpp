@@ -155,6 +155,20 @@ TEST_F(KitTest, MenuItemQueuesItsCodeAndAnUnavailableItemCannotBeChosen) {
     EXPECT_TRUE(windows->contains(w));
 }
 
+TEST_F(KitTest, MenuSeparatorJoinsTheSideBordersOnText) {
+    RecordingWindow* w = showMain();
+    auto* menu = find<UIW_PULL_DOWN_MENU>(w, 1);
+    key(key::F10);
+    ASSERT_TRUE(menu->isOpen());
+    auto* file = dynamic_cast<UIW_PULL_DOWN_ITEM*>(menu->fields()[0]);
+    ASSERT_NE(file, nullptr);
+    Region popUp = file->popUpRegion();
+    const Region& sep = file->fields()[2]->screen;
+    std::string row = screen->textLine(sep.top);
+    std::string expected = "\xC3" + std::string(static_cast<std::size_t>(popUp.width() - 2), '\xC4') + "\xB4";
+    EXPECT_EQ(row.substr(static_cast<std::size_t>(popUp.left), expected.size()), expected);
+}
+
 TEST_F(KitTest, ComboBoxDropsDownAndChoosesAnItem) {
     RecordingWindow* w = showMain();
     auto* combo = find<UIW_COMBO_BOX>(w, 11);

@@ -40,10 +40,17 @@ int UIW_POP_UP_ITEM::draw(const KitEvent&, int ccode) {
     woStatus &= ~WOS_REDISPLAY;
     if (!isOnScreen() || !display() || screen.empty())
         return ccode;
-    DrawScope scope(this, screen);
+    // On text a separator joins the pop-up's side borders: "├───┤".
+    auto* popUp = dynamic_cast<UIW_PULL_DOWN_ITEM*>(parent);
+    Region area = screen;
+    if (separator && textMode() && popUp) {
+        Region p = popUp->popUpRegion();
+        area = {p.left, screen.top, p.right, screen.bottom};
+    }
+    DrawScope scope(this, area);
     bool lit = false;
-    if (auto* pd = dynamic_cast<UIW_PULL_DOWN_ITEM*>(parent))
-        if (auto* bar = dynamic_cast<UIW_PULL_DOWN_MENU*>(pd->parent))
+    if (popUp)
+        if (auto* bar = dynamic_cast<UIW_PULL_DOWN_MENU*>(popUp->parent))
             lit = bar->highlighted() == this;
     int state = (woFlags & WOF_NON_SELECTABLE) ? PS_UNAVAILABLE : (lit ? PS_CURRENT : PS_NORMAL);
     const Palette& p = mapPalette(ID_POP_UP_ITEM, state);
@@ -53,8 +60,12 @@ int UIW_POP_UP_ITEM::draw(const KitEvent&, int ccode) {
         if (textMode()) {
             TextStyle cp;
             cp.charset = Charset::cp437;
-            display()->text(screen, std::string(static_cast<std::size_t>(screen.width()), '\xC4'),
-                            p, false, cp);
+            std::string rule(static_cast<std::size_t>(area.width()), '\xC4');
+            if (area.left < screen.left && rule.size() >= 2) {
+                rule.front() = '\xC3';
+                rule.back() = '\xB4';
+            }
+            display()->text(area, rule, p, false, cp);
         } else {
             display()->line(screen.left, y, screen.right, y, DARKGRAY);
         }
