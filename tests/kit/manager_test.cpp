@@ -165,6 +165,9 @@ TEST_F(KitTest, MalformedDataFilesSayWhatAndWhere) {
         {"TYPE", {"objects[0] (number 2)", "\"text\" must be a text", "bad_objects.dat"}},
         {"NOTLIST", {"window NOTLIST", "\"objects\" must be a list", "bad_objects.dat"}},
         {"ABSENT", {"no window \"ABSENT\"", "bad_objects.dat", ""}},
+        {"LATIN1", {"window LATIN1", "objects[0] (number 2)",
+                    "\"text\" has U+03A9, which is not in ISO 8859-1"}},
+        {"CP437", {"bad_objects.dat: window CP437", "\"title\" has U+00AE, which is not in code page 437", ""}},
     };
     std::string file = kittest::dataPath("bad_objects.dat");
     for (const Case& c : cases) {
@@ -215,6 +218,16 @@ TEST_F(KitTest, HelpWindowShowsTheContextsTitleAndText) {
     help.showHelpContext(windows.get(), 77); // no such context: the default one
     EXPECT_TRUE(screen->contains("General help"));
     EXPECT_TRUE(screen->contains("Second line"));
+}
+
+TEST_F(KitTest, DataFileTextsAreEightBit) {
+    UIW_WINDOW w("TEXTS");
+    EXPECT_EQ(w.loadError(), "");
+    EXPECT_EQ(find<UIW_PROMPT>(&w, 2)->text, "10 \xB5V");
+    EXPECT_EQ(find<UIW_PROMPT>(&w, 3)->text, "1 \xEA 1 \xE6s"); // marked as code page 437
+    std::string title, text;
+    ASSERT_TRUE(storage->helpText(5, title, text));
+    EXPECT_EQ(text, "About trends in \xB5V");
 }
 
 TEST_F(KitTest, ErrorWindowIsModalAndBeeps) {

@@ -100,4 +100,30 @@ std::u32string decodeUtf8(std::string_view utf8) {
     return out;
 }
 
+int fromUnicode(char32_t c, Charset charset) {
+    if (c < 0x80 || (charset == Charset::latin1 && c <= 0xFF))
+        return static_cast<int>(c);
+    if (charset == Charset::cp437)
+        for (int i = 0; i < 128; ++i)
+            if (cp437High[i] == c)
+                return 0x80 + i;
+    return -1;
+}
+
+bool fromUtf8(std::string_view utf8, Charset charset, std::string& out, char32_t* bad) {
+    out.clear();
+    bool ok = true;
+    for (char32_t c : decodeUtf8(utf8)) {
+        int b = fromUnicode(c, charset);
+        if (b < 0) {
+            if (ok && bad)
+                *bad = c;
+            ok = false;
+            b = '?';
+        }
+        out.push_back(static_cast<char>(b));
+    }
+    return ok;
+}
+
 } // namespace kit

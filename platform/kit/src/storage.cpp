@@ -1,9 +1,11 @@
 #include "kit/storage.h"
 #include "internal.h"
+#include "kit/charset.h"
 #include "kit/controls.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -126,6 +128,14 @@ struct UI_STORAGE::Impl {
 };
 
 namespace {
+// "U+03A9, which is not in ISO 8859-1": what a load error says of a character.
+std::string notInCharset(char32_t c, Charset cs) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    return std::string(code) + ", which is not in " +
+           (cs == Charset::cp437 ? "code page 437" : "ISO 8859-1");
+}
+
 class JsonObject : public StorageObject {
 public:
     JsonObject(const json& node, std::string where, UI_STORAGE* storage)
@@ -141,7 +151,15 @@ public:
             const_cast<JsonObject*>(this)->error(std::string("\"") + key + "\" must be a text");
             return fallback;
         }
-        return v->get<std::string>();
+        Charset cs = Charset::latin1;
+        if (auto m = node_.find("cp437"); m != node_.end() && m->is_boolean() && m->get<bool>())
+            cs = Charset::cp437;
+        std::string out;
+        char32_t bad = 0;
+        if (!fromUtf8(v->get<std::string>(), cs, out, &bad))
+            const_cast<JsonObject*>(this)->error(std::string("\"") + key + "\" has " +
+                                                 notInCharset(bad, cs));
+        return out;
     }
 
     double number(const char* key, double fallback) const override {
@@ -495,7 +513,7 @@ const UI_BITMAP* UI_STORAGE::bitmap(const std::string& name) {
     return &impl_->bitmaps.emplace(name, std::move(b)).first->second;
 }
 
-bool UI_STORAGE::helpText(int context, std::string& title, std::string& text) const {
+bool UI_STORAGE::helpText(int context, std::string& title, std::string& text) {
     auto hs = impl_->doc.find("help");
     if (storageError || hs == impl_->doc.end())
         return false;
@@ -506,6 +524,14 @@ bool UI_STORAGE::helpText(int context, std::string& title, std::string& text) co
     auto x = h->find("text");
     title = t != h->end() && t->is_string() ? t->get<std::string>() : "";
     text = x != h->end() && x->is_string() ? x->get<std::string>() : "";
+    for (auto [key, value] : {std::pair{"title", &title}, std::pair{"text", &text}}) {
+        std::string bytes;
+        char32_t bad = 0;
+        if (!fromUtf8(*value, Charset::latin1, bytes, &bad))
+            reportError(name_ + ": help " + std::to_string(context) + ": \"" + key + "\" has " +
+                        notInCharset(bad, Charset::latin1));
+        *value = std::move(bytes);
+    }
     return true;
 }
 

@@ -84,8 +84,9 @@ public:
     bool loadWindow(const std::string& name, UIW_WINDOW* into);
     // A bitmap by name (owned by the storage), null when there is none.
     const UI_BITMAP* bitmap(const std::string& name);
-    // A help text by context: false when there is none.
-    bool helpText(int context, std::string& title, std::string& text) const;
+    // A help text by context (ISO 8859-1): false when there is none. A
+    // character outside the set is reported (errorText) and shown as '?'.
+    bool helpText(int context, std::string& title, std::string& text);
     // Records a problem (the first since the last clear is kept in errorText).
     void reportError(const std::string& message);
 

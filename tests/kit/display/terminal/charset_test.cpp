@@ -77,4 +77,34 @@ TEST(Charset, MalformedUtf8GivesReplacementCharacters) {
         EXPECT_EQ(kit::decodeUtf8(c.utf8), c.expected) << c.utf8;
 }
 
+TEST(Charset, Utf8ToEightBitTexts) {
+    struct Case {
+        const char* utf8;
+        Charset charset;
+        bool ok;
+        std::string expected;
+        char32_t bad;
+    } cases[] = {
+        {"10 \u00B5V", Charset::latin1, true, "10 \xB5V", 0},
+        {"\u00FF\u00A0A", Charset::latin1, true, "\xFF\xA0" "A", 0},
+        {"1 \u03A9 \u00B5s", Charset::cp437, true, "1 \xEA \xE6s", 0},
+        {"\u250C\u2500\u2510", Charset::cp437, true, "\xDA\xC4\xBF", 0},
+        {"1 \u03A9", Charset::latin1, false, "1 ?", U'\u03A9'},
+        {"\u00AE", Charset::cp437, false, "?", U'\u00AE'},  // not in code page 437
+        {"a\u20AC\u2126", Charset::latin1, false, "a??", U'\u20AC'}, // the first one is named
+        {"\xC3(", Charset::latin1, false, "?(", U'\uFFFD'},           // malformed
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        char32_t bad = 0;
+        EXPECT_EQ(kit::fromUtf8(c.utf8, c.charset, out, &bad), c.ok) << c.utf8;
+        EXPECT_EQ(out, c.expected) << c.utf8;
+        EXPECT_EQ(bad, c.bad) << c.utf8;
+    }
+    // Every byte of both sets comes back from its character.
+    for (int b = 0; b <= 0xFF; ++b)
+        for (Charset cs : {Charset::latin1, Charset::cp437})
+            EXPECT_EQ(kit::fromUnicode(kit::toUnicode(static_cast<std::uint8_t>(b), cs), cs), b);
+}
+
 } // namespace
