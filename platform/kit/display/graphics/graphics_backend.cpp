@@ -9,8 +9,10 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <png.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <string>
 #include <strings.h>
 #include <thread>
 #include <unistd.h>
@@ -155,6 +158,31 @@ struct Font {
     int fixedAdvance = 0; // the cell width for the monospaced font, else 0
 };
 
+// Writes an indexed frame (colour indices 0..15) as a PNG in the VGA
+// palette: to path.tmp first, renamed over path, so a reader never sees half a file.
+bool writeFramePng(const std::string& path, const std::vector<std::uint8_t>& frame, int width,
+                   int height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    image.colormap_entries = 16;
+    std::uint8_t colormap[16 * 3];
+    for (int i = 0; i < 16; ++i) {
+        colormap[i * 3] = static_cast<std::uint8_t>(vgaPalette[i] >> 16);
+        colormap[i * 3 + 1] = static_cast<std::uint8_t>(vgaPalette[i] >> 8);
+        colormap[i * 3 + 2] = static_cast<std::uint8_t>(vgaPalette[i]);
+    }
+    const std::string tmp = path + ".tmp";
+    bool ok = png_image_write_to_file(&image, tmp.c_str(), 0, frame.data(), width, colormap) != 0;
+    png_image_free(&image);
+    if (ok && std::rename(tmp.c_str(), path.c_str()) == 0)
+        return true;
+    std::remove(tmp.c_str());
+    return false;
+}
+
 class GraphicsBackend;
 GraphicsBackend* liveBackend = nullptr;
 
@@ -168,6 +196,8 @@ public:
         installed_ = open();
         if (installed_)
             liveBackend = this;
+        if (const char* shot = std::getenv("QL470_SCREENSHOT"); shot && *shot)
+            screenshotPath_ = shot;
     }
 
     ~GraphicsBackend() override {
@@ -569,6 +599,7 @@ private:
     void present() {
         if (!texture_)
             return;
+        saveScreenshot();
         // Whole multiples keep pixels sharp; a window smaller than the
         // screen is scaled down instead of cropped.
         int ow = 0, oh = 0;
@@ -602,6 +633,17 @@ private:
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
+    }
+
+    // QL470_SCREENSHOT: the frame as a PNG whenever a present finds it changed.
+    void saveScreenshot() {
+        if (screenshotPath_.empty() || frame_ == shotFrame_)
+            return;
+        std::vector<std::uint8_t> indices(frame_.size());
+        std::transform(frame_.begin(), frame_.end(), indices.begin(),
+                       [](std::uint8_t c) { return static_cast<std::uint8_t>(c & 0x0F); });
+        if (writeFramePng(screenshotPath_, indices, screenWidth, height_))
+            shotFrame_ = frame_;
     }
 
     void pump() {
@@ -684,6 +726,8 @@ private:
     Font fonts_[4];
     mutable std::unordered_map<std::uint64_t, Glyph> glyphs_;
     std::vector<std::uint8_t> frame_;
+    std::string screenshotPath_;
+    std::vector<std::uint8_t> shotFrame_; // the frame last written to screenshotPath_
     Region clip_;
     std::vector<Region> clips_;
     int cursorX_ = 0, cursorY_ = 0;

@@ -4,6 +4,11 @@
 #include "kit/graphics_capture.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include <cstdlib>
 #include <thread>
@@ -93,6 +98,69 @@ TEST_P(GraphicsModes, LogicalSizeCellsAndFontsThatFit) {
 INSTANTIATE_TEST_SUITE_P(Modes, GraphicsModes,
                          ::testing::Values(ModeCase{4, 480, 16}, ModeCase{3, 350, 14}),
                          [](const auto& info) { return std::to_string(info.param.height); });
+
+// The indices of a PNG in the VGA palette; empty when it cannot be read.
+std::vector<int> readShot(const std::string& path, int& width, int& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> px(PNG_IMAGE_SIZE(image));
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    bool ok = png_image_finish_read(&image, nullptr, px.data(), 0, nullptr);
+    png_image_free(&image);
+    std::vector<int> out;
+    for (std::size_t i = 0; ok && i + 2 < px.size(); i += 3) {
+        std::uint32_t c = static_cast<std::uint32_t>(px[i] << 16 | px[i + 1] << 8 | px[i + 2]);
+        out.push_back(static_cast<int>(std::find(rgbOf, rgbOf + 16, c) - rgbOf));
+    }
+    return out;
+}
+
+TEST_F(GraphicsScreen, ScreenshotAfterEveryPresentThatChangedTheFrame) {
+    const std::string path = ::testing::TempDir() + "kit-shot-" + std::to_string(getpid()) + ".png";
+    auto exists = [](const std::string& p) { return access(p.c_str(), F_OK) == 0; };
+    std::remove(path.c_str());
+    for (auto [mode, height] : {std::pair{4, 480}, std::pair{3, 350}}) {
+        SCOPED_TRACE(height);
+        setenv("QL470_SCREENSHOT", path.c_str(), 1);
+        screen.reset();
+        open(mode); // a blue screen, drawn outside begin/end
+        int w = 0, h = 0;
+        std::vector<int> shot = readShot(path, w, h);
+        ASSERT_EQ(w, 640);
+        ASSERT_EQ(h, height);
+        EXPECT_EQ(std::count(shot.begin(), shot.end(), kit::BLUE), 640 * height);
+        // An unchanged frame is not written again; a nested endDraw writes nothing.
+        std::remove(path.c_str());
+        screen->beginDraw({0, 0, 9, 9});
+        screen->fillRect({0, 0, 9, 9}, solid(kit::BLACK, kit::BLUE));
+        screen->endDraw();
+        EXPECT_FALSE(exists(path));
+        screen->beginDraw({0, 0, 639, height - 1});
+        screen->beginDraw({10, 20, 19, 29});
+        screen->fillRect({0, 0, 100, 100}, solid(kit::BLACK, kit::RED));
+        screen->endDraw();
+        EXPECT_FALSE(exists(path));
+        screen->endDraw();
+        shot = readShot(path, w, h);
+        ASSERT_EQ(shot.size(), 640u * static_cast<unsigned>(height));
+        EXPECT_EQ(shot[20 * 640 + 10], kit::RED);
+        EXPECT_EQ(shot[29 * 640 + 19], kit::RED);
+        EXPECT_EQ(shot[30 * 640 + 19], kit::BLUE);
+        EXPECT_EQ(std::count(shot.begin(), shot.end(), kit::RED), 100);
+        EXPECT_FALSE(exists(path + ".tmp"));
+        std::remove(path.c_str());
+    }
+    // Unset: nothing is written.
+    unsetenv("QL470_SCREENSHOT");
+    screen.reset();
+    open();
+    screen->fillRect({0, 0, 9, 9}, solid(kit::BLACK, kit::RED));
+    EXPECT_FALSE(exists(path));
+}
 
 TEST_F(GraphicsScreen, DrawingIsClippedToTheNestedDrawRegions) {
     open();
