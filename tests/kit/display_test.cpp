@@ -146,8 +146,9 @@ TEST_P(AnyScreenKitTest, WindowAddedInFrontIsDrawnWhole) {
         ASSERT_GT(r.right, behind->screen.right);
         // Inside the front window's border, beyond the window behind: its background.
         const int in = display->displayIsText ? 1 : 4;
-        for (auto [x, y] : {std::pair{r.right - in, r.bottom - in}, std::pair{r.right - in, r.top + in},
-                            std::pair{r.left + in, r.bottom - in}})
+        for (auto [x, y] :
+             {std::pair{r.right - in, r.bottom - in}, std::pair{r.right - in, r.top + in},
+              std::pair{r.left + in, r.bottom - in}})
             EXPECT_EQ(int{screen->pixel(x, y)}, int{LIGHTGRAY}) << x << "," << y;
         windows->removeWindow(gFrontWindow);
         windows->removeWindow(behind);

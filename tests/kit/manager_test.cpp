@@ -165,9 +165,12 @@ TEST_F(KitTest, MalformedDataFilesSayWhatAndWhere) {
         {"TYPE", {"objects[0] (number 2)", "\"text\" must be a text", "bad_objects.dat"}},
         {"NOTLIST", {"window NOTLIST", "\"objects\" must be a list", "bad_objects.dat"}},
         {"ABSENT", {"no window \"ABSENT\"", "bad_objects.dat", ""}},
-        {"LATIN1", {"window LATIN1", "objects[0] (number 2)",
-                    "\"text\" has U+03A9, which is not in ISO 8859-1"}},
-        {"CP437", {"bad_objects.dat: window CP437", "\"title\" has U+00AE, which is not in code page 437", ""}},
+        {"LATIN1",
+         {"window LATIN1", "objects[0] (number 2)",
+          "\"text\" has U+03A9, which is not in ISO 8859-1"}},
+        {"CP437",
+         {"bad_objects.dat: window CP437", "\"title\" has U+00AE, which is not in code page 437",
+          ""}},
     };
     std::string file = kittest::dataPath("bad_objects.dat");
     for (const Case& c : cases) {

@@ -92,7 +92,7 @@ void WindowManager::addWindow(UIW_WINDOW* w) {
         pending_.emplace_back(w, w->serial);
     } else {
         if (oldFront) {
-            repainting_ = true; // only the new front lies above it, and it is drawn next
+            repainting_ = true;    // only the new front lies above it, and it is drawn next
             oldFront->redisplay(); // its inactive look
             repainting_ = false;
         }

@@ -86,13 +86,16 @@ TEST(Charset, Utf8ToEightBitTexts) {
         char32_t bad;
     } cases[] = {
         {"10 \u00B5V", Charset::latin1, true, "10 \xB5V", 0},
-        {"\u00FF\u00A0A", Charset::latin1, true, "\xFF\xA0" "A", 0},
+        {"\u00FF\u00A0A", Charset::latin1, true,
+         "\xFF\xA0"
+         "A",
+         0},
         {"1 \u03A9 \u00B5s", Charset::cp437, true, "1 \xEA \xE6s", 0},
         {"\u250C\u2500\u2510", Charset::cp437, true, "\xDA\xC4\xBF", 0},
         {"1 \u03A9", Charset::latin1, false, "1 ?", U'\u03A9'},
-        {"\u00AE", Charset::cp437, false, "?", U'\u00AE'},  // not in code page 437
+        {"\u00AE", Charset::cp437, false, "?", U'\u00AE'},           // not in code page 437
         {"a\u20AC\u2126", Charset::latin1, false, "a??", U'\u20AC'}, // the first one is named
-        {"\xC3(", Charset::latin1, false, "?(", U'\uFFFD'},           // malformed
+        {"\xC3(", Charset::latin1, false, "?(", U'\uFFFD'},          // malformed
     };
     for (const Case& c : cases) {
         std::string out;
