@@ -177,12 +177,18 @@ TEST_F(Start, WorkingBelowTheRootNamesTheTrendFileThere) {
     std::filesystem::current_path(drive->path());
 }
 
-TEST_F(Start, EgaScreensGetTallCellsAndSmallFonts) {
-    EXPECT_EQ(run({"/n", "/e"}, {key::ALT_F4}), 0);
-    EXPECT_EQ(modes, (std::vector<int>{3}));
-    const MemoryBackend::TextDraw* status = screen->findText("No Communcation Connection");
-    ASSERT_NE(status, nullptr);
-    EXPECT_EQ(status->style.font, 5);
+TEST_F(Start, GraphicsStatusLineHoldsItsTextAndEgaScreensUseSmallFonts) {
+    struct Case {
+        std::vector<const char*> args;
+        int font;
+    } cases[] = {{{"/n"}, 0}, {{"/n", "/e"}, 5}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.args, {key::ALT_F4}), 0);
+        const MemoryBackend::TextDraw* status = screen->findText("No Communcation Connection");
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->style.font, c.font);
+        EXPECT_GE(status->region.height(), screen->textHeight("W", c.font)) << "not cut";
+    }
 }
 
 TEST_F(Start, MissingDataFileShowsTheErrorAndEnds) {

@@ -85,6 +85,8 @@ void smallFonts(MAIN_WIN& mainWindow) {
             mainWindow.handleRequest(REQ_FIND_BY_NAME, const_cast<char*>("STATUS_BAR")))) {
         status->setFont(5);
     }
+    // The status line's height follows its font.
+    mainWindow.handleEvent(KitEvent(EV_CREATE, 0));
     mainWindow.handleEvent(KitEvent(EV_REDISPLAY, 0));
 }
 

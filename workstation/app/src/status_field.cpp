@@ -1,5 +1,6 @@
 #include "app/status_field.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/codes.h"
@@ -22,6 +23,9 @@ char* copyText(const char* text) {
 
 // The status field's palette: the kit's look for object id 2 (a button).
 constexpr int STATUS_PALETTE_ID = 2;
+
+// Pixels around the text in graphics mode: border 1 + 1, sunken frame 2 + 3, text area 1 + 1.
+constexpr int FRAME_HEIGHT = 9;
 
 } // namespace
 
@@ -64,11 +68,13 @@ void StatusField::fitRegion() {
     if (display.displayIsText) {
         screen.top = screen.bottom;
     } else {
-        // Exactly one character cell high at the bottom of the space given.
+        // One character cell high at the bottom of the space given; taller only
+        // when the cell cannot hold the text inside the border and the sunken frame.
         screen.left -= 1;
         screen.right += 1;
         screen.bottom += 1;
-        screen.top = screen.bottom - display.cellHeight + 1;
+        int height = std::max(display.cellHeight, display.textHeight("W", font) + FRAME_HEIGHT);
+        screen.top = screen.bottom - height + 1;
     }
 }
 
