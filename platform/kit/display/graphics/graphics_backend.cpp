@@ -500,7 +500,7 @@ private:
             {&mono, cellHeight_, true},      // font 0
             {&sans, cellHeight_ - 3, false}, // font 1
             {&sans, cellHeight_, false},     // font 3
-            {&sans, cellHeight_ - 3, false}, // font 5
+            {&sans, cellHeight_ - 5, false}, // font 5: fits the status line of 350-line screens
         };
         for (int i = 0; i < 4; ++i) {
             Font& f = fonts_[i];
