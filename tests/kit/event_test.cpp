@@ -95,6 +95,24 @@ TEST_F(KitTest, QueuedEventsAreTakenWithoutWaitingInOrder) {
     EXPECT_EQ(screen->waits, 1); // only the final, empty take waited
 }
 
+TEST_F(KitTest, CodeQueuedByAButtonComesBeforeKeysTypedAfterIt) {
+    kittest::RecordingWindow* w = showMain();
+    for (int i = 0; i < 5; ++i)
+        key(key::TAB); // to the OK button, 20
+    ASSERT_EQ(w->current(), find(w, 20));
+    // Typed ahead: ENTER on OK, then TAB to Cancel and ENTER there.
+    screen->pushKey(key::ENTER);
+    screen->pushKey(key::TAB);
+    screen->pushKey(key::ENTER);
+    KitEvent e;
+    std::vector<int> order;
+    while (events->getEvent(e, Q_NO_WAIT) == 0) {
+        order.push_back(e.type == DEVICE_KEYBOARD ? e.rawCode : e.type);
+        windows->handleEvent(e);
+    }
+    EXPECT_EQ(order, (std::vector<int>{key::ENTER, 10511, key::TAB, key::ENTER, 10512}));
+}
+
 TEST_F(KitTest, QueueHoldsItsSizeAndKeepsTextData) {
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(events->putEvent(KitEvent(10000 + i)), 0);

@@ -103,7 +103,10 @@ bool EventManager::pollDevices() {
         return false;
     bool any = false;
     InputEvent in;
-    while (static_cast<int>(queue_.size()) < capacity_ && display_->backend().pollInput(in)) {
+    // One input event at a time: the codes that handling it queues (a button's,
+    // a menu item's) must come before the keys typed after it.
+    while (!any && static_cast<int>(queue_.size()) < capacity_ &&
+           display_->backend().pollInput(in)) {
         KitEvent e;
         bool taken = false;
         if (in.kind == InputEvent::Kind::resize) {
@@ -134,7 +137,8 @@ bool EventManager::pollDevices() {
 }
 
 int EventManager::getEvent(KitEvent& event, int flags) {
-    pollDevices();
+    if (queue_.empty())
+        pollDevices();
     for (;;) {
         if (!queue_.empty()) {
             event = queue_.front();

@@ -87,7 +87,7 @@ public:
     Display* display() const { return display_; }
 
 private:
-    bool pollDevices(); // moves ready input into the queue; true when any came
+    bool pollDevices(); // moves one ready input event into the queue; true when one came
     Display* display_;
     int capacity_;
     std::deque<KitEvent> queue_;
