@@ -95,6 +95,18 @@ TEST_F(Connection, EscStopsTheSearchAfterAFailedTryOnlyAndSilently) {
     EXPECT_EQ(ports->attempts().size(), 3u + 31u);
 }
 
+TEST_F(Connection, ClosingTheProgramWindowStopsTheSearchAndStillCloses) {
+    attachMeter(300, 0); // a rate the search never tries
+    MAIN_WIN& w = mainWindow();
+    screen->pushQuit();
+    ensureConnected(w);
+    EXPECT_EQ(ports->attempts().size(), 2u) << "the saved settings and one search try";
+    EXPECT_EQ(windowCount(), 1u) << "no message for a search the user ended";
+    KitEvent e;
+    ASSERT_EQ(kit::eventManager()->getEvent(e, Q_NO_WAIT), 0);
+    EXPECT_EQ(e.type, EV_QUIT) << "the close is handed on";
+}
+
 TEST_F(Connection, CommCfgIsReadFromTheCurrentDirectory) {
     struct Case {
         const char* content; // nullptr: no file

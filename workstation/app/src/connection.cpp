@@ -63,8 +63,13 @@ std::int16_t autoConnect(MAIN_WIN& w) {
                     parseIdentity(w);
                     return 0;
                 }
-                if (EventManager* em = kit::eventManager()) {
-                    em->getEvent(event, Q_NO_WAIT);
+                EventManager* em = kit::eventManager();
+                if (em && em->getEvent(event, Q_NO_WAIT) == 0 && event.type == EV_QUIT) {
+                    // Closing the program's window stops the search like Esc, and is
+                    // handed on so the program still closes.
+                    em->putEvent(event, Q_BEGIN);
+                    w.reportConnectFailure = 0;
+                    return LINK_FAILED;
                 }
                 event.type = mapEvent(autoConnectEventMap, event);
                 if (event.type == AUTO_CONNECT_STOP) {
