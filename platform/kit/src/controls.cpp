@@ -44,6 +44,20 @@ HAlign alignOf(unsigned wo) {
 constexpr int kOneLine = 1;
 } // namespace
 
+std::optional<void*> detail::textRequest(UI_WINDOW_OBJECT& o, std::string& text, int request,
+                                         void* data, int maxLength) {
+    switch (request) {
+    case REQ_GET_TEXT:
+        return getText(text, data);
+    case REQ_SET_TEXT:
+        setFrom(text, data, maxLength);
+        o.redisplay();
+        return data;
+    default:
+        return std::nullopt;
+    }
+}
+
 // ---- UIW_BUTTON ----------------------------------------------------------------
 
 UIW_BUTTON::UIW_BUTTON(int left, int top, int width, const char* t, unsigned bt, unsigned wo,
@@ -87,16 +101,9 @@ char UIW_BUTTON::hotKey() const {
 }
 
 void* UIW_BUTTON::handleRequest(int request, void* data, int objectNumber) {
-    switch (request) {
-    case REQ_GET_TEXT:
-        return getText(text, data);
-    case REQ_SET_TEXT:
-        setFrom(text, data, 0);
-        redisplay();
-        return data;
-    default:
-        return UI_WINDOW_OBJECT::handleRequest(request, data, objectNumber);
-    }
+    if (auto answer = detail::textRequest(*this, text, request, data))
+        return *answer;
+    return UI_WINDOW_OBJECT::handleRequest(request, data, objectNumber);
 }
 
 int UIW_BUTTON::select(const KitEvent& event) {
@@ -207,16 +214,9 @@ int UIW_PROMPT::load(StorageObject* o) {
 }
 
 void* UIW_PROMPT::handleRequest(int request, void* data, int objectNumber) {
-    switch (request) {
-    case REQ_GET_TEXT:
-        return getText(text, data);
-    case REQ_SET_TEXT:
-        setFrom(text, data, 0);
-        redisplay();
-        return data;
-    default:
-        return UI_WINDOW_OBJECT::handleRequest(request, data, objectNumber);
-    }
+    if (auto answer = detail::textRequest(*this, text, request, data))
+        return *answer;
+    return UI_WINDOW_OBJECT::handleRequest(request, data, objectNumber);
 }
 
 int UIW_PROMPT::draw(const KitEvent&, int ccode) {
@@ -610,16 +610,9 @@ int UIW_TITLE::load(StorageObject* o) {
 }
 
 void* UIW_TITLE::handleRequest(int request, void* data, int objectNumber) {
-    switch (request) {
-    case REQ_GET_TEXT:
-        return getText(text, data);
-    case REQ_SET_TEXT:
-        setFrom(text, data, 0);
-        redisplay();
-        return data;
-    default:
-        return UI_WINDOW_OBJECT::handleRequest(request, data, objectNumber);
-    }
+    if (auto answer = detail::textRequest(*this, text, request, data))
+        return *answer;
+    return UI_WINDOW_OBJECT::handleRequest(request, data, objectNumber);
 }
 
 int UIW_TITLE::draw(const KitEvent&, int ccode) {

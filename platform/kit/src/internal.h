@@ -6,6 +6,7 @@
 #include "kit/globals.h"
 #include "kit/storage.h"
 
+#include <optional>
 #include <string>
 
 namespace kit::detail {
@@ -41,6 +42,12 @@ void loadObjects(UIW_WINDOW* into, StorageObject* s, UI_STORAGE* file, const cha
 
 // The bitmap `name` of the file that object `o` comes from (null when none).
 const UI_BITMAP* bitmapFor(StorageObject* o, const std::string& name);
+
+// REQ_GET_TEXT and REQ_SET_TEXT for an object whose text is its own buffer:
+// get gives the buffer itself, set copies (cut to maxLength, 0: no limit) and
+// redraws o. Empty for any other request, which the caller passes on.
+std::optional<void*> textRequest(UI_WINDOW_OBJECT& o, std::string& text, int request, void* data,
+                                 int maxLength = 0);
 
 // Event queue helper: at the end of the kit's event manager's queue.
 void queue(int code);

@@ -101,22 +101,9 @@ char UIW_PULL_DOWN_ITEM::hotKey() const {
 }
 
 void* UIW_PULL_DOWN_ITEM::handleRequest(int request, void* data, int objectNumber) {
-    switch (request) {
-    case REQ_GET_TEXT: {
-        char* p = text.data();
-        if (data) {
-            *static_cast<char**>(data) = p;
-            return data;
-        }
-        return p;
-    }
-    case REQ_SET_TEXT:
-        text = data ? static_cast<const char*>(data) : "";
-        redisplay();
-        return data;
-    default:
-        return UIW_WINDOW::handleRequest(request, data, objectNumber);
-    }
+    if (auto answer = detail::textRequest(*this, text, request, data))
+        return *answer;
+    return UIW_WINDOW::handleRequest(request, data, objectNumber);
 }
 
 Region UIW_PULL_DOWN_ITEM::popUpRegion() const {
