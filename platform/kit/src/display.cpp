@@ -1,40 +1,19 @@
 #include "kit/display.h"
 
+#include "../display/absent_backend.h"
 #include "kit/codes.h"
 #include "kit/globals.h"
 
 namespace kit {
 
 namespace {
-// Stands in when a factory gives no back-end: nothing is installed.
-class NoBackend : public DisplayBackend {
+// Stands in when a factory gives no back-end: nothing is installed and
+// waitInput returns at once.
+class NoBackend : public AbsentBackend {
 public:
-    explicit NoBackend(bool text) : text_(text) {}
-    bool installed() const override { return false; }
-    bool isText() const override { return text_; }
-    int width() const override { return text_ ? 80 : 640; }
-    int height() const override { return text_ ? 25 : 480; }
-    int cellWidth() const override { return text_ ? 1 : 8; }
-    int cellHeight() const override { return text_ ? 1 : 16; }
-    void beginDraw(const Region&) override {}
-    void endDraw() override {}
-    void fillRect(const Region&, const Palette&) override {}
-    void line(int, int, int, int, std::uint8_t) override {}
-    void border(const Region&, std::uint8_t) override {}
-    void text(const Region&, std::string_view, const Palette&, bool, const TextStyle&) override {}
-    void bitmap(int, int, int, int, std::span<const std::uint8_t>, const Region&) override {}
-    int textWidth(std::string_view t, int) const override {
-        return static_cast<int>(t.size()) * cellWidth();
-    }
-    int textHeight(std::string_view, int) const override { return cellHeight(); }
-    void setPointer(PointerShape) override {}
-    void setCaption(std::string_view) override {}
-    void setCursor(int, int, bool) override {}
-    bool pollInput(InputEvent&) override { return false; }
+    explicit NoBackend(bool text)
+        : AbsentBackend(text, text ? 80 : 640, text ? 25 : 480, text ? 1 : 8, text ? 1 : 16) {}
     void waitInput(int, std::span<const int>) override {}
-
-private:
-    bool text_;
 };
 
 bool displayIsTextNow() {
