@@ -1,6 +1,7 @@
 // The graphics screen: a 16-colour indexed framebuffer of 640 by 480 (or
 // 350) pixels, drawn by the kit and shown scaled in an SDL window.
 #include "../absent_backend.h"
+#include "../screen_backend.h"
 #include "font_files.h"
 #include "kit/charset.h"
 #include "kit/graphics_capture.h"
@@ -186,13 +187,12 @@ bool writeFramePng(const std::string& path, const std::vector<std::uint8_t>& fra
 class GraphicsBackend;
 GraphicsBackend* liveBackend = nullptr;
 
-class GraphicsBackend : public DisplayBackend {
+class GraphicsBackend : public ScreenBackend {
 public:
     explicit GraphicsBackend(int mode)
-        : height_(mode == 3 ? 350 : 480), cellHeight_(mode == 3 ? 14 : 16),
-          frame_(static_cast<std::size_t>(screenWidth) * height_, BLACK), clip_{0, 0,
-                                                                                screenWidth - 1,
-                                                                                height_ - 1} {
+        : ScreenBackend({0, 0, screenWidth - 1, (mode == 3 ? 350 : 480) - 1}),
+          height_(mode == 3 ? 350 : 480), cellHeight_(mode == 3 ? 14 : 16),
+          frame_(static_cast<std::size_t>(screenWidth) * height_, BLACK) {
         installed_ = open();
         if (installed_)
             liveBackend = this;
@@ -228,20 +228,6 @@ public:
     int height() const override { return height_; }
     int cellWidth() const override { return 8; }
     int cellHeight() const override { return cellHeight_; }
-
-    void beginDraw(const Region& clip) override {
-        clips_.push_back(clip_);
-        clip_ = intersect(clip_, clip);
-    }
-
-    void endDraw() override {
-        if (clips_.empty())
-            return;
-        clip_ = clips_.back();
-        clips_.pop_back();
-        if (clips_.empty())
-            present();
-    }
 
     void fillRect(const Region& r, const Palette& p) override {
         fill(intersect(clip_, r), p.colorBackground & 0x0F);
@@ -361,31 +347,13 @@ public:
             SDL_SetWindowTitle(window_, toUtf8(latin1).c_str());
     }
 
-    void setCursor(int x, int y, bool visible) override {
-        cursorX_ = x;
-        cursorY_ = y;
-        cursorVisible_ = visible;
-        if (clips_.empty())
-            present();
-    }
-
-    bool pollInput(InputEvent& out) override {
-        if (queue_.empty())
-            pump();
-        if (queue_.empty())
-            return false;
-        out = queue_.front();
-        queue_.pop_front();
-        return true;
-    }
-
     void waitInput(int timeoutMs, std::span<const int> wakeFds) override {
         if (!installed_) {
             if (!wakeFds.empty() || timeoutMs >= 0)
                 pollReadable(wakeFds, -1, timeoutMs);
             return;
         }
-        pump();
+        readInput();
         if (!queue_.empty())
             return;
         if (!wakeFds.empty() && pollReadable(wakeFds, -1, 0) > 0)
@@ -425,11 +393,6 @@ public:
     }
 
 private:
-    static Region intersect(const Region& a, const Region& b) {
-        return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                std::min(a.bottom, b.bottom)};
-    }
-
     bool open() {
         // Debian's SDL falls back to an invisible driver when there is no
         // graphical session; that is no screen unless it was asked for.
@@ -591,12 +554,7 @@ private:
                     plot(x + gx, y + gy, colour, area);
     }
 
-    void afterOp() {
-        if (clips_.empty())
-            present(); // drawing outside begin/end shows at once
-    }
-
-    void present() {
+    void present() override {
         if (!texture_)
             return;
         saveScreenshot();
@@ -646,7 +604,7 @@ private:
             shotFrame_ = frame_;
     }
 
-    void pump() {
+    void readInput() override {
         SDL_Event e;
         while (SDL_PollEvent(&e))
             if (e.type != wakeEvent_)
@@ -728,12 +686,7 @@ private:
     std::vector<std::uint8_t> frame_;
     std::string screenshotPath_;
     std::vector<std::uint8_t> shotFrame_; // the frame last written to screenshotPath_
-    Region clip_;
-    std::vector<Region> clips_;
-    int cursorX_ = 0, cursorY_ = 0;
-    bool cursorVisible_ = false;
     std::uint8_t buttons_ = 0;
-    std::deque<InputEvent> queue_;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 // The text-mode screen on a terminal through ncursesw.
 #include "../absent_backend.h"
+#include "../screen_backend.h"
 #include "curses_keys.h"
 #include "kit/charset.h"
 #include "pc/clock.h"
@@ -52,9 +53,9 @@ void onFatalSignal(int sig) {
     raise(sig);
 }
 
-class TerminalBackend : public DisplayBackend {
+class TerminalBackend : public ScreenBackend {
 public:
-    TerminalBackend() {
+    TerminalBackend() : ScreenBackend({0, 0, 79, 24}) {
         if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
             return;
         // Wide-character output follows the user's character set; numbers
@@ -97,20 +98,6 @@ public:
     int height() const override { return lines_; }
     int cellWidth() const override { return 1; }
     int cellHeight() const override { return 1; }
-
-    void beginDraw(const Region& clip) override {
-        clips_.push_back(clip_);
-        clip_ = intersect(clip_, clip);
-    }
-
-    void endDraw() override {
-        if (clips_.empty())
-            return;
-        clip_ = clips_.back();
-        clips_.pop_back();
-        if (clips_.empty())
-            present();
-    }
 
     void fillRect(const Region& r, const Palette& p) override {
         Region a = intersect(clip_, r);
@@ -238,24 +225,6 @@ public:
     void setPointer(PointerShape) override {}
     void setCaption(std::string_view) override {}
 
-    void setCursor(int x, int y, bool visible) override {
-        cursorX_ = x;
-        cursorY_ = y;
-        cursorVisible_ = visible;
-        if (clips_.empty())
-            present();
-    }
-
-    bool pollInput(InputEvent& out) override {
-        if (queue_.empty())
-            readAll();
-        if (queue_.empty())
-            return false;
-        out = queue_.front();
-        queue_.pop_front();
-        return true;
-    }
-
     void waitInput(int timeoutMs, std::span<const int> wakeFds) override {
         if (!screen_) {
             pollReadable(wakeFds, -1, timeoutMs);
@@ -268,7 +237,7 @@ public:
             if (fd >= 0)
                 set.push_back({fd, POLLIN, 0});
         for (;;) {
-            readAll(); // ncurses may hold bytes it read ahead
+            readInput(); // ncurses may hold bytes it read ahead
             if (!queue_.empty())
                 return;
             int left = -1;
@@ -293,11 +262,6 @@ public:
     }
 
 private:
-    static Region intersect(const Region& a, const Region& b) {
-        return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                std::min(a.bottom, b.bottom)};
-    }
-
     void installSignalHandlers() {
         for (std::size_t i = 0; i < std::size(fatalSignals); ++i) {
             struct sigaction sa {};
@@ -441,12 +405,7 @@ private:
         }
     }
 
-    void afterOp() {
-        if (clips_.empty())
-            present(); // drawing outside begin/end shows at once
-    }
-
-    void present() {
+    void present() override {
         if (!screen_)
             return;
         bool inside = cursorVisible_ && cursorX_ >= 0 && cursorY_ >= 0 && cursorX_ < cols_ &&
@@ -471,7 +430,7 @@ private:
         erase();
     }
 
-    void readAll() {
+    void readInput() override {
         if (!screen_)
             return;
         for (;;) {
@@ -591,14 +550,9 @@ private:
     int colours_ = 0; // 0 monochrome, 8 or 16
     int cols_ = 80, lines_ = 25;
     std::vector<Cell> grid_;
-    Region clip_{0, 0, 79, 24};
-    std::vector<Region> clips_;
     int pairs_[16][16] = {};
     int nextPair_ = 1;
-    int cursorX_ = 0, cursorY_ = 0;
-    bool cursorVisible_ = false;
     std::uint8_t buttons_ = 0;
-    std::deque<InputEvent> queue_;
 };
 
 } // namespace
