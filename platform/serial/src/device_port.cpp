@@ -16,11 +16,11 @@
 
 #include "pc/clock.h"
 #include "serial/serial.h"
+#include "serial/termios_speed.h"
 
 namespace serial {
-namespace {
 
-speed_t speedOf(std::int32_t baud) {
+speed_t termiosSpeed(std::int32_t baud) {
     switch (baud) {
     case 1200:
         return B1200;
@@ -30,9 +30,19 @@ speed_t speedOf(std::int32_t baud) {
         return B4800;
     case 9600:
         return B9600;
-    default:
+    case 19200:
         return B19200;
+    default:
+        return B0;
     }
+}
+
+namespace {
+
+// Rates the port cannot be set to run at the highest one.
+speed_t speedOf(std::int32_t baud) {
+    speed_t speed = termiosSpeed(baud);
+    return speed == B0 ? B19200 : speed;
 }
 
 class DevicePort final : public SerialPort {

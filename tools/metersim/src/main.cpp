@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "metersim/meter_simulator.h"
+#include "serial/termios_speed.h"
 
 namespace {
 
@@ -36,23 +37,6 @@ double nowMs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-speed_t speedOf(std::int32_t baud) {
-    switch (baud) {
-    case 1200:
-        return B1200;
-    case 2400:
-        return B2400;
-    case 4800:
-        return B4800;
-    case 9600:
-        return B9600;
-    case 19200:
-        return B19200;
-    default:
-        return B0;
-    }
 }
 
 bool readFile(const char* path, std::vector<std::uint8_t>& out) {
@@ -81,7 +65,7 @@ struct Line {
         termios t{};
         if (tcgetattr(master, &t) != 0)
             return false;
-        speed_t want = speedOf(sim.config().baud);
+        speed_t want = serial::termiosSpeed(sim.config().baud);
         return cfgetospeed(&t) == want && cfgetispeed(&t) == want;
     }
 };
@@ -100,8 +84,8 @@ bool openLine(Line& l) {
     termios t{};
     tcgetattr(l.slave, &t);
     cfmakeraw(&t);
-    cfsetispeed(&t, speedOf(l.sim.config().baud));
-    cfsetospeed(&t, speedOf(l.sim.config().baud));
+    cfsetispeed(&t, serial::termiosSpeed(l.sim.config().baud));
+    cfsetospeed(&t, serial::termiosSpeed(l.sim.config().baud));
     tcsetattr(l.slave, TCSANOW, &t);
     return true;
 }
@@ -170,7 +154,7 @@ int main(int argc, char** argv) {
             second = true;
         } else if (a == "--baud") {
             config.baud = std::atoi(value());
-            if (speedOf(config.baud) == B0) {
+            if (serial::termiosSpeed(config.baud) == B0) {
                 std::fprintf(stderr, "metersim: unsupported baud rate\n");
                 return 2;
             }
