@@ -46,6 +46,18 @@ template <typename T> void deleteAndClear(T*& object) {
     object = nullptr;
 }
 
+// Releases the storage, the search path and the kit's managers and display,
+// last made first.
+void releaseKit() {
+    deleteAndClear(storage);
+    setDefaultStorage(nullptr);
+    deleteAndClear(searchPathList);
+    setSearchPath(nullptr);
+    deleteAndClear(theWindowManager);
+    deleteAndClear(theEventManager);
+    deleteAndClear(theDisplay);
+}
+
 // The windows' coordinates are cells; 350-line screens get taller cells afterwards.
 void setScale(Display& display) {
     display.coordinateScale = CoordinateScale{1, display.cellWidth, 1, display.cellHeight};
@@ -190,13 +202,7 @@ int workstationMain(int argc, char** argv) {
                                  "ERROR: Unable to open or find the file \"%s\".", "ql470dos.dat");
         setErrorSystem(nullptr);
         delete errorSystem;
-        deleteAndClear(storage);
-        setDefaultStorage(nullptr);
-        deleteAndClear(searchPathList);
-        setSearchPath(nullptr);
-        deleteAndClear(theWindowManager);
-        deleteAndClear(theEventManager);
-        deleteAndClear(theDisplay);
+        releaseKit();
         std::set_new_handler(previousHandler);
         return 1;
     }
@@ -242,13 +248,7 @@ int workstationMain(int argc, char** argv) {
 
     deleteAndClear(helpSystemObject);
     setHelpSystem(nullptr);
-    deleteAndClear(storage);
-    setDefaultStorage(nullptr);
-    deleteAndClear(searchPathList);
-    setSearchPath(nullptr);
-    deleteAndClear(theWindowManager);
-    deleteAndClear(theEventManager);
-    deleteAndClear(theDisplay);
+    releaseKit();
     syncLinkWakeSource();
     std::set_new_handler(previousHandler);
     return 0;
