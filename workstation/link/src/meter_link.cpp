@@ -133,14 +133,8 @@ std::int16_t sendCommandAckOnly(const char* command) {
 }
 
 std::int16_t sendBlock(const char* command, const void* data, std::int16_t count) {
-    if (!linkOpen())
-        return LINK_NOT_OPEN;
-    if (flushLink() == 0)
-        return LINK_NOT_READY;
-    if (serialWriteString(meterLink.serialPort, command, SERIAL_TERM_NONE) < 0 ||
-        serialPutChar(meterLink.serialPort, kCR) < 0)
-        return LINK_WRITE_FAILED;
-    std::int16_t ack = readAcknowledge(LINK_ACK_TIMEOUT_MS);
+    // The command line is sent and acknowledged as any other before the block follows.
+    std::int16_t ack = sendCommandAckOnly(command);
     if (ack != LINK_OK)
         return ack;
     if (serialWriteBlockTimed(meterLink.serialPort, data, count,
