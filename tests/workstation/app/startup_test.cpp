@@ -151,6 +151,15 @@ TEST_F(Start, DisplayChoice) {
     }
 }
 
+TEST_F(Start, EgaGraphicsThatCannotBeSetUpEndsWithAMessage) {
+    graphicsInstalled = false;
+    consoleOut.str("");
+    EXPECT_EQ(run({"/e", "/n"}), 1);
+    EXPECT_EQ(modes, std::vector<int>{3}) << "no text fallback after /e";
+    EXPECT_EQ(consoleOut.str(), "Unable to set up the 640 by 350 graphics display.\n"
+                                "Use /t to start program in text mode");
+}
+
 TEST_F(Start, NoConnectKeepsTheFirstStatusAndExitWritesCommCfg) {
     drive->write("comm.cfg", "1\n19200\n1\n");
     EXPECT_EQ(run({"/n", "/t"}, {key::ALT_F4}), 0);

@@ -164,6 +164,15 @@ int workstationMain(int argc, char** argv) {
 
     if (switches.ega) {
         theDisplay = makeDisplay(3);
+        if (theDisplay->displayInstalled == 0) {
+            // No text fallback after /e, and a screen nobody can see would leave the
+            // program running unreachable: say so and end.
+            deleteAndClear(theDisplay);
+            dos::consoleWrite("Unable to set up the 640 by 350 graphics display.\n");
+            dos::consoleWrite("Use /t to start program in text mode");
+            std::set_new_handler(previousHandler);
+            return 1;
+        }
     } else if (switches.text) {
         theDisplay = makeDisplay(-1);
     } else {
