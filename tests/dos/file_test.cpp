@@ -92,15 +92,7 @@ TEST_F(FileTest, ErrorNumbersReachTheCallerAndSurviveClose) {
 TEST_F(FileTest, FullDiskGivesShortCountThenEnospc) {
     // The host stores part of the data, then fails with ENOSPC, as Linux does.
     std::size_t room = 10;
-    dos::setWriteHookForTests([&room](int fd, const void* p, std::size_t n) -> ssize_t {
-        if (room == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        std::size_t k = std::min(n, room);
-        room -= k;
-        return ::write(fd, p, k);
-    });
+    limitDiskRoom(room);
     int h = dos::open("c:\\full.dat", dos::WRONLY | dos::CREAT | dos::TRUNC | dos::BINARY);
     ASSERT_GE(h, 0);
     EXPECT_EQ(dos::write(h, "0123456789abcdef", 16), -1);

@@ -1,8 +1,11 @@
 #pragma once
 // A scratch tree per test with drives C: and D: mapped into it.
 
+#include "dos/file.h"
 #include "dos/path.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,3 +56,17 @@ private:
     std::filesystem::path base_;
     std::filesystem::path oldCwd_;
 };
+
+// Makes the disk hold only `room` more bytes: writes store what fits, then fail
+// with ENOSPC, as Linux does. `room` counts down and must outlive the hook.
+inline void limitDiskRoom(std::size_t& room) {
+    dos::setWriteHookForTests([&room](int fd, const void* p, std::size_t n) -> ssize_t {
+        if (room == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        std::size_t k = std::min(n, room);
+        room -= k;
+        return ::write(fd, p, k);
+    });
+}

@@ -159,15 +159,7 @@ TEST_F(FileUtilTest, AFullDiskGivesEnospcAndKeepsWhatWasWritten) {
     std::string data(3000, 'z');
     TempDrives::put(drives.c() / "trend.tmp", data);
     std::size_t room = 1500;
-    dos::setWriteHookForTests([&room](int fd, const void* p, std::size_t n) -> ssize_t {
-        if (room == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        std::size_t k = std::min(n, room);
-        room -= k;
-        return ::write(fd, p, k);
-    });
+    limitDiskRoom(room);
     int fds = openDescriptors();
     EXPECT_EQ(fileCopy("c:\\trend.tmp", "d:\\save.47t"), ENOSPC);
     EXPECT_EQ(openDescriptors(), fds);
