@@ -46,7 +46,6 @@ private:
     std::vector<char> out_;           // bytes not yet written (untranslated)
     std::vector<unsigned> crDropped_; // in_ indices before which a CR was dropped
     long inRawStart_ = 0;             // file offset of the first raw byte behind in_
-    long inRawLength_ = 0;            // raw bytes behind in_
 };
 
 class fstream : public std::iostream {

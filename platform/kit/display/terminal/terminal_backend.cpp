@@ -291,7 +291,7 @@ private:
         }
         int& pair = pairs_[bg][fg];
         if (pair == 0 && nextPair_ < COLOR_PAIRS) {
-            auto colour = [this](int c) {
+            auto colour = [](int c) {
                 return c < 8 ? pcToCurses[c] : static_cast<short>(pcToCurses[c - 8] + 8);
             };
             if (init_extended_pair(nextPair_, colour(fg), colour(bg)) == OK)
