@@ -46,6 +46,13 @@ public:
     // 0: abandon the command; 1 (data saved) or -1 (not saved) go on.
     std::int16_t askSaveChanges(const char* title, const char* text);
 
+    // Open dataFilePath for reading and writing and test its identity block, or
+    // create (empty) it and write one: the handle, left at the section header
+    // (offset 23), or -997 / -996 (open) / -995 (create) with the message shown.
+    // A full disk while creating shows the disk-full message and deletes the file.
+    int openDataFile();
+    int createDataFile();
+
     // Data windows and dialogs; null when none was made. A data window counts as shown
     // while it is among this window's children, a dialog as open while it is among
     // the window manager's windows (see isOpenDialog).
