@@ -1,1 +1,0 @@
-// placeholder: this layer is filled in by its own change
