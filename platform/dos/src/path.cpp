@@ -304,6 +304,9 @@ int currentDirText(int drive, std::string& text) {
         errno = ENOENT;
         return -1;
     }
+    // A directory that cannot be read is a drive that is not ready.
+    if (::access(join(d.root, d.cwd).c_str(), R_OK | X_OK) != 0)
+        return detail::fail(errno);
     text.clear();
     for (std::size_t i = 0; i < d.cwd.size(); ++i) {
         if (i)
