@@ -267,4 +267,79 @@ TEST_F(KitTest, ScrollBarTakesItsRangeAndReportsClicksToItsList) {
     EXPECT_EQ(bar->screen.right, list->screen.right); // at the right edge of the list
 }
 
+TEST_F(KitTest, ListRefilledTwiceOnScreenShowsItsNewRowsInOrder) {
+    RecordingWindow* w = showMain();
+    auto* list = find<UIW_VT_LIST>(w, 7);
+    w->setCurrent(list);
+    // Rows as the file and trend lists make them: cleared, added, one made current, redisplayed.
+    auto refill = [&](const std::vector<std::string>& texts, std::size_t currentRow, bool prompts) {
+        list->handleRequest(REQ_CLEAR);
+        std::vector<UI_WINDOW_OBJECT*> rows;
+        for (const auto& t : texts) {
+            UI_WINDOW_OBJECT* row =
+                prompts ? static_cast<UI_WINDOW_OBJECT*>(new UIW_PROMPT(0, 0, 10, t.c_str()))
+                        : new UIW_BUTTON(0, 0, 10, t.c_str(), BTF_NO_3D);
+            list->addObject(row);
+            rows.push_back(row);
+        }
+        list->addObject(rows[currentRow]);
+        list->handleEvent(KitEvent(EV_REDISPLAY));
+        return rows;
+    };
+    auto rows = refill({"alpha", "bravo", "charlie", "delta"}, 2, false);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i]->screen.top, list->clientRegion().top + static_cast<int>(i)) << i;
+        std::string line = screen->textLine(rows[i]->screen.top);
+        EXPECT_NE(line.find(static_cast<UIW_BUTTON*>(rows[i])->text), std::string::npos) << line;
+    }
+    EXPECT_EQ(list->current(), rows[2]);
+    EXPECT_TRUE(rows[2]->isCurrent());
+    EXPECT_FALSE(rows[0]->isCurrent());
+    // The current row is drawn in its own colours, the others alike.
+    int x = rows[0]->screen.left;
+    EXPECT_NE(screen->attribute(x, rows[2]->screen.top), screen->attribute(x, rows[1]->screen.top));
+    EXPECT_EQ(screen->attribute(x, rows[0]->screen.top), screen->attribute(x, rows[1]->screen.top));
+
+    auto prompts = refill({"one", "two", "six"}, 0, true);
+    for (std::size_t i = 0; i < prompts.size(); ++i)
+        EXPECT_EQ(prompts[i]->screen.top, list->clientRegion().top + static_cast<int>(i)) << i;
+    EXPECT_NE(screen->textLine(prompts[2]->screen.top).find("six"), std::string::npos);
+    EXPECT_EQ(screen->textLine(prompts[2]->screen.top + 1).find("delta"), std::string::npos);
+    EXPECT_EQ(list->fields().size(), 3u);
+
+    // A row taken out closes its gap; one added later goes below the last.
+    delete list->removeObject(prompts[0]);
+    EXPECT_EQ(prompts[1]->screen.top, list->clientRegion().top);
+    auto* last = list->addObject(new UIW_PROMPT(0, 0, 10, "ten"));
+    EXPECT_EQ(last->screen.top, prompts[2]->screen.top + 1);
+}
+
+TEST_F(KitTest, OpenComboListOrMenuPassesOnCodesMeantForTheMainWindow) {
+    RecordingWindow* main = showMain();
+    auto* dialog = new UIW_WINDOW("MAIN"); // a dialog in front with a combo box and a menu
+    windows->addWindow(dialog);
+    auto* combo = find<UIW_COMBO_BOX>(dialog, 11);
+    dialog->setCurrent(combo);
+    key(key::ENTER);
+    ASSERT_TRUE(combo->isOpen());
+    events->putEvent(KitEvent(10202)); // what the trend recorder queues after a write failure
+    pump();
+    EXPECT_EQ(main->codes, (std::vector<int>{10202}));
+    EXPECT_TRUE(combo->isOpen()); // the list stays open and still takes its keys
+    key(key::DOWN);
+    key(key::ENTER);
+    EXPECT_FALSE(combo->isOpen());
+    EXPECT_EQ(combo->current(), find(dialog, 755));
+
+    main->codes.clear();
+    dialog->menuBar()->openMenu(0);
+    events->putEvent(KitEvent(19994));
+    pump();
+    EXPECT_EQ(main->codes, (std::vector<int>{19994}));
+    EXPECT_TRUE(dialog->menuBar()->isOpen());
+    key(key::ENTER); // the menu still chooses: Open queues 10101, which the dialog passes on
+    EXPECT_FALSE(dialog->menuBar()->isOpen());
+    EXPECT_EQ(main->codes, (std::vector<int>{19994, 10101}));
+}
+
 } // namespace

@@ -45,24 +45,44 @@ Region UIW_VT_LIST::areaFor(const UI_WINDOW_OBJECT* child) const {
     return UIW_WINDOW::areaFor(child);
 }
 
+void UIW_VT_LIST::placeRow(UI_WINDOW_OBJECT* f, int top) {
+    int h = f->relative.bottom >= 0 && f->relative.top >= 0
+                ? std::max(1, f->relative.bottom - f->relative.top + 1)
+                : rowHeight();
+    Region slot{fieldArea_.left, top, fieldArea_.right, top + h - 1};
+    slots_.emplace_back(f, slot);
+    f->handleEvent(KitEvent(EV_CREATE));
+    // A row keeps its indent; it lies in its slot and reaches the list's right edge.
+    f->screen.top = slot.top;
+    f->screen.bottom = slot.bottom;
+    f->screen.right = slot.right;
+}
+
 void UIW_VT_LIST::layoutFields(Region area) {
     slots_.clear();
-    int y = area.top;
-    for (auto* f : fields_) {
-        if (f->woFlags & WOF_NON_FIELD_REGION)
-            continue;
-        int h = f->relative.bottom >= 0 && f->relative.top >= 0
-                    ? std::max(1, f->relative.bottom - f->relative.top + 1)
-                    : rowHeight();
-        Region slot{area.left, y, area.right, y + h - 1};
-        slots_.emplace_back(f, slot);
-        f->handleEvent(KitEvent(EV_CREATE));
-        // A row keeps its indent; it lies in its slot and reaches the list's right edge.
-        f->screen.top = slot.top;
-        f->screen.bottom = slot.bottom;
-        f->screen.right = slot.right;
-        y += h;
-    }
+    fieldArea_ = area;
+    for (auto* f : fields_)
+        if (!(f->woFlags & WOF_NON_FIELD_REGION))
+            placeRow(f, slots_.empty() ? area.top : slots_.back().second.bottom + 1);
+}
+
+void UIW_VT_LIST::placeField(UI_WINDOW_OBJECT* f) {
+    placeRow(f, slots_.empty() ? fieldArea_.top : slots_.back().second.bottom + 1);
+}
+
+void* UIW_VT_LIST::handleRequest(int request, void* data, int objectNumber) {
+    if (request == REQ_CLEAR)
+        slots_.clear(); // the rows are gone: the next one starts at the top
+    return UIW_WINDOW::handleRequest(request, data, objectNumber);
+}
+
+UI_WINDOW_OBJECT* UIW_VT_LIST::removeObject(UI_WINDOW_OBJECT* o) {
+    UI_WINDOW_OBJECT* r = UIW_WINDOW::removeObject(o);
+    if (r && laidOut_ && !(r->woFlags & (WOF_SUPPORT_OBJECT | WOF_NON_FIELD_REGION)))
+        layoutFields(fieldArea_); // the rows below move up
+    else
+        std::erase_if(slots_, [&](const auto& s) { return s.first == o; });
+    return r;
 }
 
 void UIW_VT_LIST::moveRow(int direction, bool toEnd) {
@@ -431,8 +451,12 @@ int UIW_COMBO_BOX::handleEvent(const KitEvent& event) {
     case EV_PREVIOUS:
         close();
         return S_UNKNOWN;
+    case EV_POINTER_UP:
+    case EV_POINTER_MOVE:
+        return code;
     default:
-        return code; // an open list keeps the keys
+        // What the open list does not use goes on (a code meant for the main window).
+        return S_UNKNOWN;
     }
 }
 

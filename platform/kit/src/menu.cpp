@@ -321,8 +321,9 @@ int UIW_PULL_DOWN_MENU::handleEvent(const KitEvent& event) {
             for (auto* f : pd->fields())
                 if (auto* it = dynamic_cast<UIW_POP_UP_ITEM*>(f); it && c && it->hotKey() == c)
                     return choose(it, event);
+        return code; // an open menu keeps the keys
     }
-    return code; // an open menu keeps the keys
+    return S_UNKNOWN; // a code for someone else (the main window) goes on
 }
 
 int UIW_PULL_DOWN_MENU::draw(const KitEvent& event, int ccode) {

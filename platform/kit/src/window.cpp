@@ -192,7 +192,7 @@ UI_WINDOW_OBJECT* UIW_WINDOW::addObject(UI_WINDOW_OBJECT* o) {
         if (support || (o->woFlags & WOF_NON_FIELD_REGION))
             layoutChildren();
         else
-            o->handleEvent(KitEvent(EV_CREATE));
+            placeField(o);
         o->redisplay();
     }
     o->hook();
@@ -358,6 +358,10 @@ void UIW_WINDOW::layoutFields(Region) {
     for (auto* f : fields_)
         if (!(f->woFlags & WOF_NON_FIELD_REGION))
             f->handleEvent(KitEvent(EV_CREATE));
+}
+
+void UIW_WINDOW::placeField(UI_WINDOW_OBJECT* field) {
+    field->handleEvent(KitEvent(EV_CREATE));
 }
 
 void UIW_WINDOW::drawChildren(const KitEvent& event, int) {

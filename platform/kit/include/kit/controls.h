@@ -123,11 +123,16 @@ private:
 // EV_PAGE_DOWN to the last; EV_NEXT/EV_PREVIOUS leave the list. A list of
 // radio buttons is the kit's radio list. "scrollBar": true in a data file
 // (or addObject of a UIW_SCROLL_BAR) gives it a vertical scroll bar.
+// Rows keep their places in the order of the fields: a row added later goes
+// below the last one, a removed row closes its gap, and after REQ_CLEAR the
+// next row added starts again at the top.
 class UIW_VT_LIST : public UIW_WINDOW {
 public:
     UIW_VT_LIST(int left, int top, int width, int height, unsigned woFlags = WOF_NO_FLAGS,
                 unsigned woAdvancedFlags = 0);
     UIW_VT_LIST(const char* name, UI_STORAGE* file, StorageObject* object);
+    void* handleRequest(int request, void* data = nullptr, int objectNumber = 0) override;
+    UI_WINDOW_OBJECT* removeObject(UI_WINDOW_OBJECT* object) override;
     int handleEvent(const KitEvent& event) override;
     int draw(const KitEvent& event, int ccode) override;
     class UIW_SCROLL_BAR* scrollBar() const;
@@ -135,9 +140,11 @@ public:
 
 protected:
     void layoutFields(Region area) override;
+    void placeField(UI_WINDOW_OBJECT* field) override;
 
 private:
     std::vector<std::pair<const UI_WINDOW_OBJECT*, Region>> slots_;
+    void placeRow(UI_WINDOW_OBJECT* row, int top);
     void moveRow(int direction, bool toEnd);
 };
 
@@ -163,8 +170,8 @@ public:
 // list of its items (fields, UIW_BUTTONs). ENTER/Space/a click opens the
 // list; in it EV_UP/EV_DOWN move, EV_SELECT chooses (the item becomes
 // current, its user function gets EV_SELECT, its value is queued), ESC
-// closes. REQ_GET_TEXT is the current item's text; addObject of an item
-// already in the list makes it current.
+// closes; what the open list does not use goes on as unhandled. REQ_GET_TEXT is the current item's
+// text; addObject of an item already in the list makes it current.
 class UIW_COMBO_BOX : public UIW_WINDOW {
 public:
     UIW_COMBO_BOX(int left, int top, int width, int height, unsigned woFlags = WOF_NO_FLAGS);
@@ -271,7 +278,8 @@ protected:
 // EV_MENU opens the first menu, Alt+letter the menu of that hot key; while
 // open, EV_LEFT/EV_RIGHT change menu, EV_UP/EV_DOWN move over the selectable
 // items, EV_SELECT chooses (the item's code goes to the end of the queue)
-// and ESC closes.
+// and ESC closes. An open menu keeps the keys; other codes (a program's
+// queued code) go on as unhandled.
 class UIW_PULL_DOWN_MENU : public UIW_WINDOW {
 public:
     UIW_PULL_DOWN_MENU();

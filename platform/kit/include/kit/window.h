@@ -78,6 +78,8 @@ protected:
     void drawChildren(const KitEvent& event, int ccode);
     // Places fields in `area` (stacked lists override it).
     virtual void layoutFields(Region area);
+    // Places a field added after the layout (stacked lists put it below the last row).
+    virtual void placeField(UI_WINDOW_OBJECT* field);
     void loadChildren(StorageObject* object, UI_STORAGE* file);
 
     Region fieldArea_; // the client area the fields are placed in
