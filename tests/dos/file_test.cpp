@@ -127,6 +127,104 @@ TEST_F(FileTest, RenameAndRemoveStayOnTheDriveAndNeverReplace) {
     EXPECT_EQ(dos::rename("c:\\saved.47t", "c:\\bad|name"), -1);
 }
 
+TEST_F(FileTest, OnlyPlainFilesOpen) {
+    ASSERT_EQ(::mkfifo((drives.c() / "comm.cfg").c_str(), 0600), 0);
+    drives.map('E', "/dev");
+    dos::resetForTests();
+    for (const char* path : {"c:\\comm.cfg", "e:\\null", "e:\\tty"}) {
+        for (int flags : {dos::RDONLY | dos::TEXT, dos::RDWR | dos::BINARY,
+                          dos::WRONLY | dos::CREAT | dos::TRUNC | dos::TEXT}) {
+            errno = 0;
+            EXPECT_EQ(dos::open(path, flags), -1) << path << " " << flags; // and did not block
+            EXPECT_EQ(errno, EACCES) << path;
+        }
+    }
+    EXPECT_EQ(dos::replace("c:\\comm.cfg", "c:\\new.cfg"), -1);
+    ::unsetenv("QL470_DRIVE_E");
+}
+
+// Links inside the drive work; links out of it are not followed, whatever is done.
+TEST_F(FileTest, SymbolicLinksStayOnTheirDrive) {
+    namespace fs = std::filesystem;
+    const fs::path outside = drives.base() / "outside";
+    fs::create_directories(outside);
+    TempDrives::put(outside / "secret.txt", "s");
+    TempDrives::put(drives.c() / "Data/real.txt", "r");
+    fs::create_directory_symlink(outside, drives.c() / "out");                 // a directory off it
+    fs::create_symlink(outside / "secret.txt", drives.c() / "secret.txt");     // a file off it
+    fs::create_symlink(outside / "planted.txt", drives.c() / "planted.txt");   // leads nowhere, off it
+    fs::create_directory_symlink("Data", drives.c() / "in");                   // inside, relative
+    fs::create_symlink(drives.c() / "Data/real.txt", drives.c() / "real.lnk"); // inside, absolute
+    fs::create_symlink("Data/made.txt", drives.c() / "made.lnk");              // inside, nowhere yet
+
+    auto opens = [](const char* path, int flags) {
+        int h = dos::open(path, flags);
+        if (h >= 0)
+            dos::close(h);
+        return h >= 0;
+    };
+    const int create = dos::WRONLY | dos::CREAT | dos::TRUNC | dos::BINARY;
+    EXPECT_FALSE(opens("c:\\secret.txt", dos::RDONLY));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_FALSE(opens("c:\\out\\secret.txt", dos::RDONLY));
+    EXPECT_FALSE(opens("c:\\out\\new.txt", create));
+    EXPECT_FALSE(opens("c:\\planted.txt", create));
+    EXPECT_FALSE(opens("c:\\secret.txt", create));
+    EXPECT_EQ(dos::mkdir("c:\\out\\sub"), -1);
+    EXPECT_EQ(dos::chdir("c:\\out"), -1);
+    EXPECT_EQ(dos::rename("c:\\data\\real.txt", "c:\\out\\moved.txt"), -1);
+    EXPECT_EQ(dos::replace("c:\\data\\real.txt", "c:\\secret.txt"), -1);
+    std::string h;
+    EXPECT_EQ(dos::resolve("c:\\out", h), EACCES);
+    EXPECT_EQ(TempDrives::get(outside / "secret.txt"), "s");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1)
+        << "nothing was made outside the drive";
+
+    EXPECT_TRUE(opens("c:\\in\\real.txt", dos::RDONLY));
+    EXPECT_TRUE(opens("c:\\real.lnk", dos::RDONLY));
+    EXPECT_TRUE(opens("c:\\made.lnk", create));
+    EXPECT_TRUE(fs::is_regular_file(drives.c() / "Data/made.txt"));
+    EXPECT_EQ(dos::mkdir("c:\\in\\Sub"), 0);
+    EXPECT_TRUE(fs::is_directory(drives.c() / "Data/Sub"));
+    EXPECT_EQ(dos::chdir("c:\\in"), 0);
+    EXPECT_EQ(dos::rename("c:\\in\\made.txt", "c:\\in\\sub\\made.txt"), 0);
+    EXPECT_TRUE(fs::exists(drives.c() / "Data/Sub/made.txt"));
+}
+
+TEST_F(FileTest, ReplaceSwapsInACompleteFileOrLeavesBothAlone) {
+    TempDrives::put(drives.c() / "comm.cfg", "old");
+    TempDrives::put(drives.c() / "comm.$$$", "new");
+    ASSERT_EQ(dos::replace("c:\\comm.$$$", "c:\\COMM.CFG"), 0);
+    EXPECT_EQ(TempDrives::get(drives.c() / "comm.cfg"), "new");
+    EXPECT_FALSE(std::filesystem::exists(drives.c() / "comm.$$$"));
+    TempDrives::put(drives.c() / "a.$$$", "a");
+    EXPECT_EQ(dos::replace("c:\\a.$$$", "c:\\fresh.cfg"), 0) << "a missing file is created";
+    EXPECT_EQ(TempDrives::get(drives.c() / "fresh.cfg"), "a");
+
+    // A link inside the drive keeps leading to the settings.
+    std::filesystem::create_directory(drives.c() / "Shared");
+    TempDrives::put(drives.c() / "Shared/comm.cfg", "shared");
+    std::filesystem::create_symlink("Shared/comm.cfg", drives.c() / "link.cfg");
+    TempDrives::put(drives.c() / "b.$$$", "b");
+    EXPECT_EQ(dos::replace("c:\\b.$$$", "c:\\link.cfg"), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(drives.c() / "link.cfg"));
+    EXPECT_EQ(TempDrives::get(drives.c() / "Shared/comm.cfg"), "b");
+
+    TempDrives::put(drives.c() / "c.$$$", "c");
+    EXPECT_EQ(dos::replace("c:\\c.$$$", "d:\\comm.cfg"), -1);
+    EXPECT_EQ(errno, EXDEV);
+    std::filesystem::create_directory(drives.c() / "Dir");
+    EXPECT_EQ(dos::replace("c:\\c.$$$", "c:\\dir"), -1);
+    EXPECT_EQ(errno, EACCES);
+    if (::geteuid() != 0) { // root ignores permission bits
+        std::filesystem::permissions(drives.c() / "comm.cfg", std::filesystem::perms::owner_read);
+        EXPECT_EQ(dos::replace("c:\\c.$$$", "c:\\comm.cfg"), -1);
+        EXPECT_EQ(errno, EACCES);
+        EXPECT_EQ(TempDrives::get(drives.c() / "comm.cfg"), "new");
+    }
+    EXPECT_EQ(TempDrives::get(drives.c() / "c.$$$"), "c");
+}
+
 TEST_F(FileTest, PrinterNamesOpenTheirHostPathsAndNeverCreateThem) {
     auto printer = drives.base() / "lp0";
     ::setenv("QL470_LPT1", printer.c_str(), 1);

@@ -114,11 +114,16 @@ TEST_F(PathTest, StartsOnTheDriveHoldingTheWorkingDirectory) {
     EXPECT_STREQ(dos::getcwd(buf, sizeof buf), "D:\\Ann\\Bench");
     ASSERT_EQ(dos::getcurdir(3, buf, sizeof buf), 0);
     EXPECT_STREQ(buf, "Home\\Ann\\Bench");
-    // Outside every mapped root: C: at its root.
-    std::filesystem::current_path("/");
+    // Outside every mapped root: the first free letter stands for it, so what the
+    // program keeps in its start directory stays there.
+    std::filesystem::create_directories(drives.base() / "elsewhere");
+    std::filesystem::current_path(drives.base() / "elsewhere");
     dos::resetForTests();
-    EXPECT_EQ(dos::getdisk(), 2);
-    EXPECT_STREQ(dos::getcwd(buf, sizeof buf), "C:\\");
+    EXPECT_EQ(dos::getdisk(), 4);
+    EXPECT_STREQ(dos::getcwd(buf, sizeof buf), "E:\\");
+    EXPECT_EQ(host("comm.cfg", dos::Lookup::Create), (drives.base() / "elsewhere/comm.cfg").string());
+    EXPECT_EQ(host(".."), (drives.base() / "elsewhere").string()) << "clamped there too";
+    EXPECT_EQ(host("c:\\home"), (drives.c() / "Home").string());
 }
 
 TEST_F(PathTest, MkdirCreatesOneLevel) {

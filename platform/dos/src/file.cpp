@@ -4,6 +4,8 @@
 #include "internal.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
@@ -131,16 +133,25 @@ int open(const char* path, int flags, int permission) {
             host |= O_EXCL;
         if (flags & APPEND)
             host |= O_APPEND;
+        // DOS opens plain files only: a FIFO, socket or device where a file is
+        // expected would block or talk to hardware. Looked at before the open (which
+        // may itself block or act) and again on the handle in case it was swapped.
+        struct stat st {};
+        if (r.exists && ::stat(r.host.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+            !S_ISDIR(st.st_mode)) {
+            errno = EACCES;
+            return -1;
+        }
         mode_t mode = (permission & PERM_WRITE) ? 0666 : 0444;
-        fd = ::open(r.host.c_str(), host | O_CLOEXEC | O_NOCTTY, mode);
+        fd = ::open(r.host.c_str(), host | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
         if (fd < 0)
             return fail(errno);
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) { // DOS opens no directories
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) { // no directories either
             ::close(fd);
             errno = EACCES;
             return -1;
         }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
     Handle h;
     h.text = (flags & BINARY) == 0;
@@ -245,6 +256,14 @@ int close(int handle) {
     return 0;
 }
 
+int commit(int handle) {
+    if (!find(handle))
+        return -1;
+    if (::fsync(handle) != 0 && errno != EINVAL) // EINVAL: nothing to commit (a printer)
+        return fail(errno);
+    return 0;
+}
+
 int unlink(const char* path) {
     detail::Resolved r;
     if (!path || detail::resolveParts(path, false, r) != 0)
@@ -270,11 +289,15 @@ namespace {
 
 // rename(2) cannot cross host file systems; one drive may span several.
 int copyAcross(const std::string& from, const std::string& to) {
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
         return fail(errno);
     struct stat st {};
-    ::fstat(in, &st);
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) { // only files are moved by copying
+        ::close(in);
+        errno = EXDEV;
+        return -1;
+    }
     int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
     if (out < 0) {
         int e = errno;
@@ -334,6 +357,41 @@ int rename(const char* oldPath, const char* newPath) {
     if (errno == EXDEV)
         return copyAcross(from.host, to.host);
     return fail(errno);
+}
+
+int replace(const char* newFile, const char* path) {
+    detail::Resolved from, to;
+    if (!newFile || !path || detail::resolveParts(newFile, false, from) != 0 ||
+        detail::resolveParts(path, true, to) != 0)
+        return -1;
+    if (from.drive != to.drive) {
+        errno = EXDEV;
+        return -1;
+    }
+    struct stat st {};
+    if (::lstat(from.host.c_str(), &st) != 0)
+        return fail(errno);
+    if (!S_ISREG(st.st_mode)) {
+        errno = EACCES;
+        return -1;
+    }
+    std::string target = to.host;
+    if (to.exists) {
+        // A link (inside the drive, as resolving made sure) keeps pointing at the
+        // file: what it leads to is replaced.
+        char real[PATH_MAX];
+        if (::realpath(to.host.c_str(), real))
+            target = real;
+        if (::stat(target.c_str(), &st) != 0)
+            return fail(errno);
+        if (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0) {
+            errno = EACCES;
+            return -1;
+        }
+    }
+    if (::rename(from.host.c_str(), target.c_str()) != 0)
+        return fail(errno);
+    return 0;
 }
 
 int hostDescriptor(int handle) {

@@ -106,6 +106,8 @@ std::vector<std::string> splitHost(const std::string& rel) {
     return parts;
 }
 
+void placeStartDirectory(State& s, const std::string& cwd);
+
 void load(State& s) {
     s = State{};
     for (int d = 0; d < 26; ++d) {
@@ -126,6 +128,13 @@ void load(State& s) {
     if (!::getcwd(buf, sizeof buf))
         return;
     std::string cwd = canonical(buf);
+    placeStartDirectory(s, cwd);
+}
+
+// The drive whose root holds cwd most closely becomes current, at cwd. When no
+// drive holds it, the first unmapped letter from D: on stands for cwd itself, so
+// the files the program keeps in its start directory stay there.
+void placeStartDirectory(State& s, const std::string& cwd) {
     std::size_t best = 0;
     bool found = false;
     for (int d = 0; d < 26; ++d) {
@@ -143,6 +152,16 @@ void load(State& s) {
             best = r.size();
             s.current = d;
             found = true;
+        }
+    }
+    if (found)
+        return;
+    for (int d = 3; d < 26; ++d) {
+        if (!s.drives[d].mapped) {
+            s.drives[d].mapped = true;
+            s.drives[d].root = cwd;
+            s.current = d;
+            return;
         }
     }
 }
@@ -180,6 +199,54 @@ bool findEntry(const std::string& dir, const std::string& name, std::string& fou
     }
     ::closedir(d);
     return any;
+}
+
+bool within(const std::string& root, const std::string& path) {
+    return root == "/" || path == root ||
+           (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+            path[root.size()] == '/');
+}
+
+bool realPath(const std::string& path, std::string& out) {
+    char buf[PATH_MAX];
+    if (!::realpath(path.c_str(), buf))
+        return false;
+    out = buf;
+    return true;
+}
+
+std::string parentOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+// True when what host names, links followed, lies inside the drive's root: the
+// file or directory itself when it exists (a link that leads nowhere by where
+// it would create its target), else the directory that would hold the new name.
+bool staysOnDrive(const std::string& root, const std::string& host, bool exists) {
+    if (root == "/")
+        return true;
+    std::string real;
+    if (!exists)
+        return realPath(parentOf(host), real) && within(root, real);
+    if (realPath(host, real))
+        return within(root, real);
+    struct stat st {};
+    if (::lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return false;
+    char target[PATH_MAX];
+    ssize_t n = ::readlink(host.c_str(), target, sizeof target - 1);
+    if (n <= 0)
+        return false;
+    target[n] = '\0';
+    std::string t = target;
+    if (t.front() != '/')
+        t = parentOf(host) + "/" + t;
+    // A chain of links that leads nowhere is not worth following.
+    struct stat tst {};
+    if (::lstat(t.c_str(), &tst) == 0)
+        return false;
+    return realPath(parentOf(t), real) && within(root, real);
 }
 
 bool driveNumber(const std::string& path, int& drive, std::size_t& rest) {
@@ -241,8 +308,14 @@ int resolveParts(const std::string& path, bool create, Resolved& out) {
             return ENOENT;
         }
     }
+    std::string host = join(d.root, parts);
+    // A symbolic link may not lead off the drive: that would undo the clamp above.
+    if (!staysOnDrive(d.root, host, out.exists)) {
+        errno = EACCES;
+        return EACCES;
+    }
     out.drive = drive;
-    out.host = join(d.root, parts);
+    out.host = std::move(host);
     out.components = std::move(parts);
     return 0;
 }

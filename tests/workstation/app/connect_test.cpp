@@ -1,12 +1,16 @@
 // Finding the meter, comm.cfg, the settings dialog and the commands that use them.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "app/comm_dialog.h"
 #include "app/comm_settings.h"
 #include "app/connection.h"
 #include "app/status_field.h"
+#include "dos/file.h"
 #include "dos/path.h"
 #include "link/meter_link.h"
 #include "workbench.h"
@@ -149,13 +153,104 @@ TEST_F(Connection, CommCfgIsWrittenToTheStartDirectoryWithCrLf) {
     EXPECT_EQ(drive->read("TOOLS/comm.cfg"), "1\r\n19200\r\n2\r\n");
 }
 
-TEST_F(Connection, FailedCommCfgWriteIsReportedEvenWhenOnlyTheCloseFails) {
+TEST_F(Connection, AFailedCommCfgWriteKeepsTheOldFileWhole) {
     MAIN_WIN& w = mainWindow();
-    std::filesystem::create_symlink("/dev/full", drive->path() / "comm.cfg");
+    w.commSettings = {0, 19200, 1};
+    struct Case {
+        const char* what;
+        int error;           // what the disk answers once `room` bytes are stored
+        std::size_t room;
+    } cases[] = {
+        {"full disk at once", ENOSPC, 0},
+        {"full disk after a few bytes", ENOSPC, 4},
+        {"file-size limit", EFBIG, 2},
+    };
+    for (const Case& c : cases) {
+        drive->write("comm.cfg", "1\r\n9600\r\n2\r\n");
+        std::size_t room = c.room;
+        dos::setWriteHookForTests([&](int fd, const void* p, std::size_t n) -> ssize_t {
+            if (room == 0) {
+                errno = c.error;
+                return -1;
+            }
+            std::size_t k = std::min(n, room);
+            room -= k;
+            return ::write(fd, p, k);
+        });
+        screen->clearLog();
+        pushKeys(*screen, {key::ENTER});
+        saveCommSettings(w);
+        dos::setWriteHookForTests({});
+        EXPECT_NE(screen->findText("Error writing to the comm.cfg file"), nullptr) << c.what;
+        EXPECT_EQ(drive->read("comm.cfg"), "1\r\n9600\r\n2\r\n") << c.what;
+        EXPECT_FALSE(std::filesystem::exists(drive->path() / "comm.$$$")) << c.what;
+        EXPECT_EQ(windowCount(), 1u);
+    }
+    saveCommSettings(w); // the disk has room again: replaced, nothing left beside it
+    EXPECT_EQ(drive->read("comm.cfg"), "0\r\n19200\r\n1\r\n");
+    EXPECT_FALSE(std::filesystem::exists(drive->path() / "comm.$$$"));
+}
+
+TEST_F(Connection, CommCfgStaysInAStartDirectoryOfAnyDepthOrPlace) {
+    namespace fs = std::filesystem;
+    // 200 characters of DOS path below C:, and a directory outside every drive.
+    fs::path deep = drive->path();
+    std::string dosDeep = "C:";
+    while (dosDeep.size() < 200) {
+        deep /= "level" + std::to_string(dosDeep.size());
+        dosDeep += "\\" + deep.filename().string();
+    }
+    fs::create_directories(deep);
+    fs::create_directories(drive->path() / "dosc");
+    fs::create_directories(drive->path() / "bench");
+    struct Case {
+        const char* what;
+        fs::path start;
+        const char* driveC; // nullptr: the scratch drive
+    } cases[] = {
+        {"deep", deep, nullptr},
+        {"outside drive C:", drive->path() / "bench", "dosc"},
+    };
+    for (const Case& c : cases) {
+        if (c.driveC) {
+            ::setenv("QL470_DRIVE_C", (drive->path() / c.driveC).c_str(), 1);
+        }
+        fs::current_path(c.start);
+        dos::resetForTests();
+        std::ofstream(c.start / "comm.cfg", std::ios::binary) << "1\r\n4800\r\n1\r\n";
+        if (main != nullptr) { // a main window started there
+            windowManager->removeWindow(main);
+            delete main;
+            main = nullptr;
+        }
+        MAIN_WIN& w = mainWindow();
+        loadCommSettings(w);
+        EXPECT_EQ(w.commSettings, (CommSettings{1, 4800, 1})) << c.what << ": its own comm.cfg";
+        EXPECT_EQ(windowCount(), 1u) << c.what << ": no read error";
+        w.commSettings = {0, 2400, 2};
+        saveCommSettings(w);
+        EXPECT_EQ(windowCount(), 1u) << c.what << ": no write error";
+        std::ifstream in(c.start / "comm.cfg", std::ios::binary);
+        std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(saved, "0\r\n2400\r\n2\r\n") << c.what;
+        EXPECT_FALSE(fs::exists(drive->path() / "comm.cfg")) << c.what << ": not at a root";
+        EXPECT_FALSE(fs::exists(drive->path() / "dosc" / "comm.cfg")) << c.what;
+    }
+    EXPECT_GE(dosDeep.size(), 200u);
+    fs::current_path(drive->path());
+}
+
+TEST_F(Connection, AFifoNamedCommCfgIsAReadErrorAtOnce) {
+    ASSERT_EQ(::mkfifo((drive->path() / "comm.cfg").c_str(), 0600), 0);
+    MAIN_WIN& w = mainWindow();
+    w.commSettings = {1, 4800, 1};
     pushKeys(*screen, {key::ENTER});
-    saveCommSettings(w);
+    loadCommSettings(w); // would block for ever on opening the FIFO
+    EXPECT_NE(screen->findText("Error reading from the comm.cfg file"), nullptr);
+    EXPECT_EQ(w.commSettings, (CommSettings{0, 1200, 0}));
+    pushKeys(*screen, {key::ENTER});
+    saveCommSettings(w); // nor is it replaced: the FIFO is no settings file
     EXPECT_NE(screen->findText("Error writing to the comm.cfg file"), nullptr);
-    EXPECT_EQ(windowCount(), 1u);
 }
 
 namespace {

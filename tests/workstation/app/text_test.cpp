@@ -183,10 +183,12 @@ TEST(ProgramDirectory, LowerCaseWithOneBackslash) {
     setProgramDirectory("C:\\WORK");
     EXPECT_STREQ(programDirectory, "c:\\work\\");
     EXPECT_STREQ(trendTempPath, "c:\\work\\trend.tmp");
-    std::string deep = "C:\\" + std::string(120, 'D');
+    // However deep the start directory, trend.tmp stays in it.
+    std::string deep = "C:\\" + std::string(200, 'D');
     setProgramDirectory(deep.c_str());
-    EXPECT_EQ(std::strlen(programDirectory), deep.size() + 1);
-    EXPECT_STREQ(trendTempPath, ""); // would not fit: no cut path to a wrong file
+    std::string lower = "c:\\" + std::string(200, 'd') + "\\";
+    EXPECT_EQ(programDirectory, lower);
+    EXPECT_EQ(trendTempPath, lower + "trend.tmp");
 }
 
 TEST(CommCfg, ReadsValidatesAndRejects) {
@@ -222,5 +224,7 @@ TEST(CommCfg, WritesThreeLinesAtTheStartDirectory) {
     EXPECT_EQ(out.str(), "1\n19200\n2\n");
     EXPECT_EQ(commCfgPath("C:\\"), "C:\\comm.cfg");
     EXPECT_EQ(commCfgPath("C:\\TOOLS"), "C:\\TOOLS\\comm.cfg");
-    EXPECT_EQ(commCfgPath("C:\\" + std::string(116, 'x')), "");
+    std::string deep = "C:\\" + std::string(200, 'x');
+    EXPECT_EQ(commCfgPath(deep), deep + "\\comm.cfg");
+    EXPECT_EQ(commCfgPath(""), "") << "an unknown start directory is no drive root";
 }

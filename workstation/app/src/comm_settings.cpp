@@ -29,16 +29,15 @@ void writeCommSettings(std::ostream& out, const CommSettings& settings) {
     out << settings.portIndex << "\n" << settings.baud << "\n" << settings.parity << "\n";
 }
 
-std::string commCfgPath(const std::string& startDir) {
-    constexpr std::size_t pathBuffer = 128;
+std::string commCfgPath(const std::string& startDir, const char* name) {
+    if (startDir.empty()) {
+        return {};
+    }
     std::string path = startDir;
     bool root = path.size() == 3 && path[1] == ':' && path[2] == '\\';
     if (!root) {
         path += '\\';
     }
-    path += "comm.cfg";
-    if (path.size() + 1 > pathBuffer) {
-        return {};
-    }
+    path += name;
     return path;
 }

@@ -3,10 +3,11 @@
 #include "app/comm_settings.h"
 #include "app/main_win.h"
 #include "app/message_window.h"
+#include "dos/file.h"
 #include "dos/stream.h"
 
 void loadCommSettings(MAIN_WIN& mainWindow) {
-    dos::ifstream in("comm.cfg");
+    dos::ifstream in(COMM_CFG_NAME);
     if (!readCommSettings(in, mainWindow.commSettings)) {
         mainWindow.commSettings = CommSettings{0, 1200, 0};
         showErrorMessageModal(MSG_COMM_CFG_READ);
@@ -14,15 +15,22 @@ void loadCommSettings(MAIN_WIN& mainWindow) {
 }
 
 void saveCommSettings(MAIN_WIN& mainWindow) {
+    // The new settings go to a file of their own first and replace comm.cfg only
+    // once they are whole on the disk: a write that fails keeps the old file.
     std::string path = commCfgPath(mainWindow.startDirPath);
-    bool failed = path.empty();
+    std::string temp = commCfgPath(mainWindow.startDirPath, COMM_CFG_TEMP_NAME);
+    bool failed = path.empty() || temp.empty();
     if (!failed) {
-        dos::ofstream out(path.c_str());
+        dos::ofstream out(temp.c_str());
         writeCommSettings(out, mainWindow.commSettings);
-        failed = out.fail() || out.bad();
-        // The bytes reach the disk only now: a failure here counts as well.
+        out.flush();
+        failed = out.fail() || out.bad() || dos::commit(out.fd()) != 0;
         out.close();
         failed = failed || out.fail();
+        failed = failed || dos::replace(temp.c_str(), path.c_str()) != 0;
+        if (failed) {
+            dos::remove(temp.c_str());
+        }
     }
     if (failed) {
         showErrorMessageModal(MSG_COMM_CFG_WRITE);

@@ -48,7 +48,7 @@ MAIN_WIN::MAIN_WIN() : UIW_WINDOW("MAIN_WIN") {
     relative = {0, 0, -1, text ? display->textLines - 1 : -1};
 
     // Where comm.cfg goes at exit, whatever directory the user moves to meanwhile.
-    char cwd[DATA_PATH_SIZE];
+    char cwd[dos::PATH_SIZE];
     if (dos::getcwd(cwd, sizeof cwd) != nullptr) {
         startDirPath = cwd;
     }

@@ -184,7 +184,7 @@ int workstationMain(int argc, char** argv) {
     }
     setScale(*theDisplay);
 
-    char cwd[256];
+    char cwd[dos::PATH_SIZE];
     setProgramDirectory(dos::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "C:\\");
 
     theEventManager = new EventManager(theDisplay, 100);

@@ -12,7 +12,8 @@
 // "LPT1" and "LPT2" (any case, an optional trailing ':') open the printer
 // paths of printer.h for writing; a printer that is not there fails to open.
 // Other DOS device names (NUL, CON, PRN, AUX, COMn, LPT3) are plain file
-// names here, so data "saved" to them is really stored.
+// names here, so data "saved" to them is really stored. Only plain files open:
+// a FIFO, socket or device found under a file's name fails with EACCES at once.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +51,8 @@ int eof(int handle);
 long filelength(int handle);
 // 0 or -1.
 int close(int handle);
+// Write what the handle holds through to the disk (DOS's commit file). 0 or -1.
+int commit(int handle);
 
 // Remove a file. 0 or -1.
 int unlink(const char* path);
@@ -57,6 +60,11 @@ int remove(const char* path);
 // Rename or move a file within a drive; fails with EACCES when newPath exists
 // (DOS does not replace). 0 or -1.
 int rename(const char* oldPath, const char* newPath);
+// Rename a complete new file onto an existing one in one step, so that a reader
+// finds either the old file or the new one, never neither nor a part. Same drive
+// only; fails with EACCES when the file replaced is read-only or no plain file. A
+// missing newPath is simply created. 0 or -1 (then both files are as they were).
+int replace(const char* newFile, const char* path);
 
 // The host descriptor behind a handle (the same number), or -1 if not open.
 int hostDescriptor(int handle);

@@ -5,19 +5,30 @@
 // otherwise; QL470_DRIVE_<LETTER>=dir maps any letter (A: and B: are the
 // floppies and are unmapped unless set). Paths take "\" or "/", an optional
 // drive letter, and are relative to that drive's current directory unless they
-// start with a separator. ".." stops at the drive's root: a path never leaves
-// its drive's host directory. Each component is looked up by exact name first,
+// start with a separator. ".." stops at the drive's root, and a symbolic link
+// whose target lies outside the drive's host directory is not followed (refused
+// with EACCES): a path never leaves its drive's host directory. Each component is looked up by exact name first,
 // then case-insensitively (ASCII; the smallest matching host name wins), so
 // lower-cased DOS paths find mixed-case host names. New names keep the case
 // given and are refused when they hold a character DOS forbids.
 //
+// The current drive at start is the one whose host directory holds the working
+// directory most closely, at that directory. When no drive holds it, the first
+// unmapped letter from D: on is mapped to the working directory itself.
+//
 // Failures return -1 (or nullptr) and set errno: ENOENT for a missing file,
-// directory or drive, or a forbidden new name; EACCES for access refused.
+// directory or drive, or a forbidden new name; EACCES for access refused or a
+// link off the drive.
+//
+// DOS paths here have no length limit of their own; PATH_SIZE holds any path
+// the host can reach, with its terminating zero.
 
 #include <string>
 #include <string_view>
 
 namespace dos {
+
+inline constexpr int PATH_SIZE = 4096 + 8;
 
 enum class Lookup {
     Existing, // every component must exist

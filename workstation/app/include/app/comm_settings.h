@@ -22,9 +22,14 @@ bool readCommSettings(std::istream& in, CommSettings& settings);
 // The three values, each followed by "\n".
 void writeCommSettings(std::ostream& out, const CommSettings& settings);
 
-// startDir + "\" (unless it is a drive root such as "C:\") + "comm.cfg"; empty
-// when that would not fit the 128-character path buffer.
-std::string commCfgPath(const std::string& startDir);
+// The settings file, and the file the new settings are written to before they
+// replace it.
+inline constexpr const char* COMM_CFG_NAME = "comm.cfg";
+inline constexpr const char* COMM_CFG_TEMP_NAME = "comm.$$$";
+
+// startDir + "\" (unless it is a drive root such as "C:\") + name, whatever the
+// length; empty when startDir is empty (the start directory is unknown).
+std::string commCfgPath(const std::string& startDir, const char* name = COMM_CFG_NAME);
 
 // Reads comm.cfg from the current directory into mainWindow's commSettings; on
 // failure the defaults, and MSG_COMM_CFG_READ shown until the user closes it.

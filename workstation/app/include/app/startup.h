@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "dos/path.h"
+
 namespace kit {
 class Display;
 class EventManager;
@@ -17,8 +19,10 @@ extern kit::Display* theDisplay;
 extern kit::EventManager* theEventManager;
 extern kit::WindowManager* theWindowManager;
 
-constexpr std::size_t PROGRAM_DIRECTORY_SIZE = 260;
-constexpr std::size_t TREND_TEMP_PATH_SIZE = 128;
+// Room for any start directory the host can reach, so that trend.tmp stays in
+// it however deep it lies.
+constexpr std::size_t PROGRAM_DIRECTORY_SIZE = dos::PATH_SIZE + 1;
+constexpr std::size_t TREND_TEMP_PATH_SIZE = PROGRAM_DIRECTORY_SIZE + 16;
 // Working directory at start in DOS form, lower case, ending in a backslash.
 extern char programDirectory[PROGRAM_DIRECTORY_SIZE];
 // programDirectory + "trend.tmp"; empty when that does not fit.
