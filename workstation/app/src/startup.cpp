@@ -11,6 +11,7 @@
 #include "dos/console.h"
 #include "dos/path.h"
 #include "kit/kit.h"
+#include "kit/program_setup.h"
 #include "pc/memory.h"
 #include "utilities/utilities.h"
 
@@ -25,21 +26,6 @@ namespace {
 PathList* searchPathList = nullptr;
 UI_STORAGE* storage = nullptr;
 UI_HELP_SYSTEM* helpSystemObject = nullptr;
-
-DisplayFactory& displayFactory() {
-    static DisplayFactory factory;
-    return factory;
-}
-
-Display* makeDisplay(int mode) {
-    if (displayFactory()) {
-        return displayFactory()(mode);
-    }
-    if (mode < 0) {
-        return new TextDisplay(mode);
-    }
-    return new GraphicsDisplay(mode);
-}
 
 template <typename T> void deleteAndClear(T*& object) {
     delete object;
@@ -109,7 +95,7 @@ void newHandler() {
 } // namespace
 
 void setDisplayFactoryForTests(DisplayFactory factory) {
-    displayFactory() = std::move(factory);
+    kit::setDisplayFactoryForTests(std::move(factory));
 }
 
 void installWorkstationTables() {
@@ -163,7 +149,7 @@ int workstationMain(int argc, char** argv) {
     }
 
     if (switches.ega) {
-        theDisplay = makeDisplay(3);
+        theDisplay = openDisplay(3);
         if (theDisplay->displayInstalled == 0) {
             // No text fallback after /e, and a screen nobody can see would leave the
             // program running unreachable: say so and end.
@@ -174,13 +160,9 @@ int workstationMain(int argc, char** argv) {
             return 1;
         }
     } else if (switches.text) {
-        theDisplay = makeDisplay(-1);
+        theDisplay = openDisplay(-1);
     } else {
-        theDisplay = makeDisplay(4);
-        if (theDisplay->displayInstalled == 0) {
-            deleteAndClear(theDisplay);
-            theDisplay = makeDisplay(-1);
-        }
+        theDisplay = openGraphicsOrText(4);
     }
     setScale(*theDisplay);
 
@@ -188,12 +170,7 @@ int workstationMain(int argc, char** argv) {
     setProgramDirectory(dos::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "C:\\");
 
     theEventManager = new EventManager(theDisplay, 100);
-    auto* cursor = new CursorDevice(DEVICE_OFF, CURSOR_INSERT);
-    auto* mouse = new MouseDevice(DEVICE_ON, MOUSE_WAIT);
-    auto* keyboard = new KeyboardDevice(DEVICE_ON);
-    theEventManager->addDevice(keyboard);
-    theEventManager->addDevice(mouse);
-    theEventManager->addDevice(cursor);
+    addStandardDevices(*theEventManager);
 
     WindowManager::setConstructionHook(windowManagerHook);
     theWindowManager = new WindowManager(theDisplay, theEventManager, nullptr);

@@ -1,0 +1,31 @@
+#pragma once
+// install: copies the workstation's program files from the distribution
+// floppy into a directory the user types.
+
+#include <cstdint>
+#include <functional>
+
+// Free memory below this asks whether to go on.
+constexpr std::int32_t INSTALL_MEMORY_THRESHOLD = 161000;
+
+// 1 once the last program file has been copied.
+extern std::int16_t installDone;
+
+// The whole program; its exit code is always 0.
+int installMain();
+
+// 1 when a sector can be read from drive 0 (A:) or 1 (B:), else 0.
+std::int16_t probeFloppy(std::int16_t drive);
+// 1 when the file can be opened for reading and writing, else 0.
+std::int16_t fileExists(const char* path);
+
+// The classes insui.dat may use, and no user functions.
+void installInstallerTables();
+
+// Runs a command line through the command processor (dos::system unless a
+// test replaced it); its result.
+int runCommand(const char* command);
+// Tests: run commands with `processor` instead; an empty function restores
+// the command processor.
+using CommandProcessor = std::function<int(const char* command)>;
+void setCommandProcessorForTests(CommandProcessor processor);

@@ -1,0 +1,5 @@
+#include "installer/install.h"
+
+int main() {
+    return installMain();
+}
