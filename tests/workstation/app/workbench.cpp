@@ -92,8 +92,13 @@ void Workbench::SetUp() {
     pc::resetPorts();
     drive = std::make_unique<ScratchDrive>();
     attachMeter(9600, 0);
-    screen = std::shared_ptr<kit::MemoryBackend>(kit::MemoryBackend::text(80, 25).release());
-    display = new kit::TextDisplay(std::make_unique<SharedBackend>(screen));
+    if (graphicsScreen) {
+        screen = std::shared_ptr<kit::MemoryBackend>(kit::MemoryBackend::graphics(4).release());
+        display = new kit::GraphicsDisplay(std::make_unique<SharedBackend>(screen));
+    } else {
+        screen = std::shared_ptr<kit::MemoryBackend>(kit::MemoryBackend::text(80, 25).release());
+        display = new kit::TextDisplay(std::make_unique<SharedBackend>(screen));
+    }
     eventManager = new kit::EventManager(display, 100);
     eventManager->addDevice(new kit::KeyboardDevice(kit::DEVICE_ON));
     eventManager->addDevice(new kit::MouseDevice(kit::DEVICE_ON, kit::MOUSE_NORMAL));

@@ -104,6 +104,10 @@ protected:
     kit::UIW_WINDOW* frontWindow() const { return windowManager->front(); }
     const char* statusLineText();
 
+    // Set before SetUp (in a derived fixture's constructor): a 640 by 480 graphics
+    // screen in place of the 80 by 25 text screen.
+    bool graphicsScreen = false;
+
     pc::ManualClock clock{0, 1};
     std::unique_ptr<pc::ScopedClock> scopedClock;
     std::unique_ptr<ScratchDrive> drive;

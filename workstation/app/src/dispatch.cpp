@@ -7,6 +7,7 @@
 #include "app/connection.h"
 #include "app/main_win.h"
 #include "app/message_window.h"
+#include "app/picture_commands.h"
 #include "app/status_field.h"
 #include "kit/event_manager.h"
 #include "kit/globals.h"
@@ -72,6 +73,21 @@ int MAIN_WIN::handleEvent(const KitEvent& event) {
         return code;
     case DO_COMM_CONNECT:
         commConnect();
+        return code;
+    case CMD_PRINT:
+        showStatus(*this, STATUS_PRINTING);
+        printShownPicture(*this);
+        // The trend listing prints here, after the picture.
+        showStatus(*this, connected != 0 ? STATUS_CONNECTED : STATUS_NO_CONNECTION);
+        return code;
+    case CMD_GET_PICTURE:
+        getPictureCommand(*this);
+        return code;
+    case DO_GET_PICTURE:
+        doGetPicture(*this);
+        return code;
+    case DO_OPEN_PICTURE:
+        doOpenPicture(*this);
         return code;
     default:
         break;

@@ -1,0 +1,46 @@
+#pragma once
+// A printer for tests: answers a chosen status, or a chosen status at the n-th
+// character printed (counting from 1), and keeps every character it was given.
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "bios/printer.h"
+
+namespace bios {
+
+class FakePrinter : public PrinterDevice {
+public:
+    explicit FakePrinter(std::uint8_t readyStatus = PRINTER_READY) : ready(readyStatus) {}
+    std::uint8_t status() override {
+        ++statusQueries;
+        return ready;
+    }
+    std::uint8_t print(std::uint8_t c) override {
+        printed.push_back(static_cast<char>(c));
+        auto it = statusAt.find(printed.size());
+        return it != statusAt.end() ? it->second : ready;
+    }
+
+    std::uint8_t ready;
+    std::map<std::size_t, std::uint8_t> statusAt; // character number -> status after it
+    std::string printed;
+    int statusQueries = 0;
+};
+
+// Puts a FakePrinter behind a printer number for a scope.
+class ScopedPrinter {
+public:
+    ScopedPrinter(int printer, PrinterDevice& device) : printer_(printer) {
+        setPrinterDeviceForTests(printer, &device);
+    }
+    ~ScopedPrinter() { setPrinterDeviceForTests(printer_, nullptr); }
+    ScopedPrinter(const ScopedPrinter&) = delete;
+    ScopedPrinter& operator=(const ScopedPrinter&) = delete;
+
+private:
+    int printer_;
+};
+
+} // namespace bios

@@ -1,0 +1,192 @@
+// Picture files (.47s), the PCX export and printing of the picture stream.
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "app/message_table.h"
+#include "app/message_window.h"
+#include "bios/printer.h"
+#include "data/data_file.h"
+#include "data/picture.h"
+#include "dos/file.h"
+#include "kit/event_manager.h"
+#include "kit/globals.h"
+
+namespace {
+
+constexpr std::uint16_t PICTURE_VERSION = 1;
+constexpr std::uint16_t PICTURE_REVISION = 0;
+constexpr std::int16_t WRONG_PICTURE_KIND = -988;
+
+// The stream's fixed layout, on which the export relies.
+constexpr std::size_t STREAM_SETUP_BYTES = 11;
+constexpr std::size_t STREAM_ROW_BYTES = 36;
+constexpr std::size_t STREAM_ROW_PREFIX = 6;
+
+constexpr int PCX_WIDTH = 256;
+constexpr int PCX_HEIGHT = 216;
+constexpr int PCX_BYTES_PER_LINE = PCX_WIDTH / 8;
+constexpr int PCX_MARGIN_LINES = 8;
+
+constexpr std::uint8_t PRINTER_FAILURE =
+    bios::PRINTER_TIMEOUT | bios::PRINTER_IO_ERROR | bios::PRINTER_PAPER_OUT;
+constexpr std::uint8_t FORM_FEED = 0x0C;
+
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+// A run of n equal bytes (n at most 63) in the PCX run-length code.
+void putRun(std::vector<std::uint8_t>& out, int n, std::uint8_t value) {
+    out.push_back(static_cast<std::uint8_t>(0xC0 | n));
+    out.push_back(value);
+}
+
+void putWhiteLine(std::vector<std::uint8_t>& out) {
+    putRun(out, PCX_BYTES_PER_LINE, 0xFF);
+}
+
+std::vector<std::uint8_t> pcxImage(const std::uint8_t* stream) {
+    std::vector<std::uint8_t> out;
+    out.reserve(128 + PCX_HEIGHT * 64);
+    out.push_back(0x0A); // manufacturer
+    out.push_back(3);    // version
+    out.push_back(1);    // run-length encoding
+    out.push_back(1);    // bits per pixel
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, PCX_WIDTH - 1);
+    put16(out, PCX_HEIGHT - 1);
+    put16(out, 1024);
+    put16(out, 768);
+    out.insert(out.end(), 48, 0); // colour map
+    out.push_back(0);             // reserved
+    out.push_back(1);             // planes
+    put16(out, PCX_BYTES_PER_LINE);
+    put16(out, 1); // palette information
+    put16(out, 0);
+    put16(out, 0);
+    out.insert(out.end(), 54, 0);
+
+    for (int i = 0; i < PCX_MARGIN_LINES; ++i) {
+        putWhiteLine(out);
+    }
+    for (std::size_t r = 0; r < static_cast<std::size_t>(PICTURE_HEIGHT); ++r) {
+        putRun(out, 1, 0xFF); // 8 white pixels at the left
+        const std::uint8_t* row =
+            stream + STREAM_SETUP_BYTES + STREAM_ROW_BYTES * r + STREAM_ROW_PREFIX;
+        for (int i = 0; i < PICTURE_ROW_BYTES; ++i) {
+            // The stream's 1 is a dot; the image's 0 is black.
+            putRun(out, 1, static_cast<std::uint8_t>(~row[i]));
+        }
+        putRun(out, 1, 0xFF);
+    }
+    for (int i = 0; i < PCX_MARGIN_LINES; ++i) {
+        putWhiteLine(out);
+    }
+    return out;
+}
+
+void setPointer(int state) {
+    if (kit::EventManager* em = kit::eventManager()) {
+        em->setDeviceState(kit::DEVICE_MOUSE, state);
+    }
+}
+
+} // namespace
+
+std::int16_t PictureObject::loadPictureFile(int handle) {
+    if (header == nullptr) {
+        header = new SectionHeader;
+    }
+    std::int16_t r = readSectionHeader(*header, handle);
+    if (r != 0) {
+        return r;
+    }
+    if (header->kind != SECTION_PICTURE) {
+        return WRONG_PICTURE_KIND;
+    }
+    if (header->version != PICTURE_VERSION || header->revision != PICTURE_REVISION) {
+        return FILE_BAD_VERSION;
+    }
+    if (header->length != PICTURE_STREAM_SIZE) {
+        return SECTION_BAD_LENGTH;
+    }
+    // A file that ends early leaves the rest of the stream as the object cleared it.
+    std::size_t got = 0;
+    while (got < PICTURE_STREAM_SIZE) {
+        int n = dos::read(handle, stream + got, static_cast<unsigned>(PICTURE_STREAM_SIZE - got));
+        if (n < 0) {
+            dos::close(handle);
+            return FILE_READ_FAILED;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+std::int16_t PictureObject::savePictureFile(int handle) {
+    if (header == nullptr) {
+        header = new SectionHeader;
+    }
+    if (header->extraLength > 0) {
+        delete[] header->extra;
+    }
+    header->extra = nullptr;
+    header->extraLength = 0;
+    header->kind = SECTION_PICTURE;
+    header->version = PICTURE_VERSION;
+    header->revision = PICTURE_REVISION;
+    header->length = PICTURE_STREAM_SIZE;
+    std::int16_t r = writeSectionHeader(*header, handle);
+    if (r != 0) {
+        return r;
+    }
+    if (dos::write(handle, stream, static_cast<unsigned>(PICTURE_STREAM_SIZE)) !=
+        static_cast<int>(PICTURE_STREAM_SIZE)) {
+        dos::close(handle);
+        return FILE_WRITE_FAILED;
+    }
+    return 0;
+}
+
+std::int16_t PictureObject::exportPcx(const char* path) {
+    int handle = dos::open(path, dos::RDWR | dos::CREAT | dos::TRUNC | dos::BINARY,
+                           dos::PERM_READ | dos::PERM_WRITE);
+    if (handle < 0) {
+        return FILE_WRITE_FAILED;
+    }
+    std::vector<std::uint8_t> image = pcxImage(stream);
+    if (dos::write(handle, image.data(), static_cast<unsigned>(image.size())) !=
+        static_cast<int>(image.size())) {
+        int error = errno;
+        dos::close(handle);
+        errno = error; // the caller tells a full disk from other failures
+        return FILE_WRITE_FAILED;
+    }
+    if (dos::close(handle) != 0) {
+        return FILE_WRITE_FAILED;
+    }
+    return 0;
+}
+
+void PictureObject::printPicture(int printer) {
+    if (bios::printerStatus(printer) != bios::PRINTER_READY) {
+        showErrorMessage(MSG_PRINTER_ERROR);
+        return;
+    }
+    setPointer(kit::MOUSE_WAIT);
+    for (std::size_t i = 0; i < PICTURE_STREAM_SIZE; ++i) {
+        if ((bios::printCharacter(printer, stream[i]) & PRINTER_FAILURE) != 0) {
+            setPointer(kit::MOUSE_NORMAL);
+            showErrorMessage(MSG_PRINTER_ERROR);
+            return;
+        }
+    }
+    bios::printCharacter(printer, FORM_FEED); // its status does not matter
+    setPointer(kit::MOUSE_NORMAL);
+}
