@@ -54,6 +54,15 @@ TEST(MapEvent, RowsOfTheCallersAndOfTheKit) {
         {kitEventMap(), raw(DEVICE_KEYBOARD, key::ESC), ID_WINDOW, EV_CANCEL},
         {kitEventMap(), raw(DEVICE_MOUSE, M_LEFT_DOWN), ID_WINDOW, EV_POINTER_DOWN},
         {kitEventMap(), raw(DEVICE_MOUSE, M_MOVE), ID_WINDOW, EV_POINTER_MOVE},
+        // A row without a modifier takes only events without one.
+        {closeMap, raw(DEVICE_KEYBOARD, 0x011B, MOD_ALT), ID_WINDOW, DEVICE_KEYBOARD},
+        {commMap, raw(DEVICE_KEYBOARD, 0x1C0D, MOD_CTRL), ID_WINDOW, DEVICE_KEYBOARD},
+        {kitEventMap(), raw(DEVICE_KEYBOARD, key::ESC, MOD_ALT), ID_WINDOW, DEVICE_KEYBOARD},
+        {kitEventMap(), raw(DEVICE_KEYBOARD, key::UP, MOD_SHIFT), ID_WINDOW, DEVICE_KEYBOARD},
+        // Codes that say their modifier themselves, and clicks, map with it held.
+        {kitEventMap(), raw(DEVICE_KEYBOARD, key::SHIFT_TAB, MOD_SHIFT), ID_WINDOW, EV_PREVIOUS},
+        {kitEventMap(), raw(DEVICE_KEYBOARD, key::ALT_F4, MOD_ALT), ID_WINDOW, EV_KIT_CLOSE},
+        {kitEventMap(), raw(DEVICE_MOUSE, M_LEFT_DOWN, MOD_CTRL), ID_WINDOW, EV_POINTER_DOWN},
     };
     for (const Case& c : cases)
         EXPECT_EQ(mapEvent(c.map, c.event, c.objectId), c.expected)
@@ -136,8 +145,13 @@ TEST_F(KitTest, HourglassIsSetByTheProgramAndResetWhileIdle) {
     EXPECT_EQ(screen->pointer, PointerShape::normal);
     events->setDeviceState(DEVICE_MOUSE, MOUSE_WAIT);
     EXPECT_EQ(screen->pointer, PointerShape::wait);
+    // Polls between the steps of a long task (the meter search) keep it.
     KitEvent e;
-    events->getEvent(e, Q_NO_WAIT);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(events->getEvent(e, Q_NO_WAIT), NO_EVENT);
+    EXPECT_EQ(screen->pointer, PointerShape::wait);
+    // Waiting for the user with nothing to do shows the normal pointer.
+    events->getEvent(e, Q_WAIT);
     EXPECT_EQ(screen->pointer, PointerShape::normal);
 }
 

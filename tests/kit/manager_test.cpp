@@ -244,6 +244,58 @@ TEST_F(KitTest, ErrorWindowIsModalAndBeeps) {
     EXPECT_FALSE(pc::portLog().empty());
 }
 
+TEST_F(KitTest, ModalWindowStaysInFrontOfTheWindowsBeforeIt) {
+    UI_HELP_SYSTEM help("test.dat", windows.get(), 18);
+    RecordingWindow* main = showMain();
+    auto* ask = new UIW_WINDOW("ASK");
+    EXPECT_EQ(ask->loadError(), "");
+    EXPECT_NE(ask->woAdvancedFlags & WOAF_MODAL, 0u);
+    windows->addWindow(ask);
+    // A press on the main window's button (left of the dialog) and on its menu: nothing.
+    click(find(main, 20));
+    click(main->menuBar()->fields()[0]);
+    EXPECT_EQ(windows->front(), ask);
+    EXPECT_FALSE(main->menuBar()->isOpen());
+    EXPECT_TRUE(main->codes.empty());
+    EXPECT_EQ(events->queued(), 0);
+    // F1 shows the dialog's own help; that text may come forward and go back again.
+    key(key::F1);
+    UIW_WINDOW* text = windows->front();
+    ASSERT_NE(text, ask);
+    EXPECT_TRUE(screen->contains("Trend help"));
+    screen->pushPointer(ask->screen.left + 1, ask->screen.top, 1); // its edge above the help
+    screen->pushPointer(ask->screen.left + 1, ask->screen.top, 0);
+    pump();
+    EXPECT_EQ(windows->front(), ask);
+    screen->pushPointer(text->screen.right - 1, text->screen.bottom - 1, 1);
+    screen->pushPointer(text->screen.right - 1, text->screen.bottom - 1, 0);
+    pump();
+    EXPECT_EQ(windows->front(), text);
+    click(find(main, 20));
+    EXPECT_EQ(windows->front(), text);
+    EXPECT_TRUE(main->codes.empty());
+    // Once the dialog is gone the main window comes forward again.
+    key(key::ESC);
+    windows->removeWindow(ask);
+    delete ask;
+    click(find(main, 20));
+    EXPECT_EQ(main->codes, std::vector<int>{10511});
+}
+
+TEST_F(KitTest, WindowMarkedCodePage437DrawsItsTitleInIt) {
+    auto* w = new UIW_WINDOW("SETUP437");
+    EXPECT_EQ(w->loadError(), "");
+    windows->addWindow(w);
+    ASSERT_NE(w->title(), nullptr);
+    EXPECT_EQ(w->title()->text, "QM 10 \xEA \xE6s");
+    const auto* drawn = screen->findText("QM 10");
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->style.charset, Charset::cp437);
+    // A title set later (the setup's name) keeps it.
+    w->handleRequest(REQ_SET_TEXT, const_cast<char*>("QM \xEA"));
+    EXPECT_EQ(screen->findText("QM \xEA")->style.charset, Charset::cp437);
+}
+
 TEST(KitBeep, TwoHundredHertzForAHundredMilliseconds) {
     pc::ManualClock clock(1000);
     pc::ScopedClock use(clock);

@@ -6,6 +6,7 @@ namespace {
 constexpr int KB = DEVICE_KEYBOARD;
 constexpr int MS = DEVICE_MOUSE;
 constexpr int G = ID_WINDOW_OBJECT;
+constexpr int kAnyModifier = MOD_SHIFT | MOD_CTRL | MOD_ALT;
 
 // Rows for one class come before the generic ones; a row whose logical code
 // is the device type itself keeps the key raw for that class.
@@ -18,6 +19,7 @@ const EventMapRow kKitMap[] = {
     // Generic rows.
     {G, EV_PREVIOUS, KB, key::TAB, MOD_SHIFT},
     {G, EV_PREVIOUS, KB, key::SHIFT_TAB, 0},
+    {G, EV_PREVIOUS, KB, key::SHIFT_TAB, MOD_SHIFT}, // the code says Shift; the event may too
     {G, EV_NEXT, KB, key::TAB, 0},
     {G, EV_UP, KB, key::UP, 0},
     {G, EV_DOWN, KB, key::DOWN, 0},
@@ -33,18 +35,23 @@ const EventMapRow kKitMap[] = {
     {G, EV_HELP, KB, key::F1, 0},
     {G, EV_MENU, KB, key::F10, 0},
     {G, EV_KIT_CLOSE, KB, key::ALT_F4, 0},
+    {G, EV_KIT_CLOSE, KB, key::ALT_F4, MOD_ALT},
     {G, EV_BACKSPACE, KB, key::BACKSPACE, 0},
     {G, EV_DELETE, KB, key::DEL, 0},
     {G, EV_CANCEL, KB, key::ESC, 0},
     {G, EV_POINTER_DOWN, MS, M_LEFT_DOWN, 0},
     {G, EV_POINTER_UP, MS, M_LEFT_UP, 0},
     {G, EV_POINTER_MOVE, MS, M_MOVE, 0},
+    // A click with Shift, Ctrl or Alt held is still a click.
+    {G, EV_POINTER_DOWN, MS, M_LEFT_DOWN, kAnyModifier},
+    {G, EV_POINTER_UP, MS, M_LEFT_UP, kAnyModifier},
+    {G, EV_POINTER_MOVE, MS, M_MOVE, kAnyModifier},
     {-1, 0, 0, 0, 0},
 };
 
 bool rowMatches(const EventMapRow& row, const KitEvent& e) {
     return row.deviceType == e.type && row.rawCode == e.rawCode &&
-           (row.modifier == 0 || (e.modifier & row.modifier) != 0);
+           (row.modifier == 0 ? e.modifier == 0 : (e.modifier & row.modifier) != 0);
 }
 
 const char kLetters[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";

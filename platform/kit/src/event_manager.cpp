@@ -147,15 +147,16 @@ int EventManager::getEvent(KitEvent& event, int flags) {
         }
         if (!display_)
             return NO_EVENT;
-        // Idle: nothing relies on a lasting hourglass while the user is awaited.
-        setDeviceState(DEVICE_MOUSE, MOUSE_NORMAL);
         if (flags & Q_NO_WAIT) {
+            // A poll between the steps of work in progress: the hourglass stays.
             display_->backend().waitInput(kFlagOneWaitMs, wakeFds_);
             pollDevices();
             if (queue_.empty())
                 return NO_EVENT;
             continue;
         }
+        // Waiting for the user with nothing to do: the normal pointer.
+        setDeviceState(DEVICE_MOUSE, MOUSE_NORMAL);
         // Flag 0 waits on input only: a wake source alone keeps waiting.
         display_->backend().waitInput(-1, {});
         if (!pollDevices() && pc::runtimeClock().isVirtual())

@@ -30,6 +30,8 @@ public:
             detail::queue(EV_CLOSE);
             return EV_CLOSE;
         }
+        if (logicalEvent(event) == EV_HELP)
+            return EV_HELP; // already the help
         return UIW_WINDOW::handleEvent(event);
     }
 };
@@ -109,6 +111,7 @@ int UI_ERROR_SYSTEM::reportError(WindowManager* wm, int, const char* format, con
     if (display() && display()->displayIsText)
         width = std::min(width, display()->displayWidth);
     auto* box = new MessageBox("Error", message, width, 9);
+    box->woAdvancedFlags |= WOAF_MODAL;
     std::uint64_t serial = box->serial;
     wm->centerWindow(box);
     wm->addWindow(box);

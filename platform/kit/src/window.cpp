@@ -1,6 +1,7 @@
 #include "kit/window.h"
 #include "internal.h"
 #include "kit/controls.h"
+#include "kit/help.h"
 #include "kit/window_manager.h"
 #include "pc/clock.h"
 
@@ -88,7 +89,8 @@ int UIW_WINDOW::load(StorageObject* s) {
         addObject(new UIW_BORDER());
     if (s->has("title")) {
         std::string t = s->text("title");
-        addObject(new UIW_TITLE(t.c_str()));
+        // A window marked code page 437 has its title in it too.
+        addObject(new UIW_TITLE(t.c_str(), WOF_JUSTIFY_CENTER | (woFlags & WOF_CODE_PAGE_437)));
         if (s->flag("systemButton"))
             addObject(new UIW_SYSTEM_BUTTON());
         if (s->flag("maximizeButton"))
@@ -494,6 +496,13 @@ int UIW_WINDOW::handleEvent(const KitEvent& event) {
             return r;
     }
     switch (code) {
+    case EV_HELP:
+        // The help key shows the help of a top window that has a context of its own.
+        if (!parent && helpContext != 0 && helpSystem()) {
+            helpSystem()->showHelpContext(windowManager(), helpContext);
+            return code;
+        }
+        return S_UNKNOWN;
     case EV_NEXT:
     case EV_DOWN:
     case EV_RIGHT:

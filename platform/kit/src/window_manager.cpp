@@ -207,6 +207,8 @@ int WindowManager::handleEvent(const KitEvent& event) {
     if (event.type == DEVICE_MOUSE && event.rawCode == M_LEFT_DOWN) {
         for (auto* w : windows_)
             if (w->screen.contains(event.position.column, event.position.line)) {
+                if (blockedByModal(w))
+                    return S_UNKNOWN; // the modal window waits for its answer
                 if (w != front())
                     addWindow(w); // to the front
                 break;
@@ -222,6 +224,15 @@ int WindowManager::handleEvent(const KitEvent& event) {
     }
     updateCaption(this, display_);
     return r;
+}
+
+bool WindowManager::blockedByModal(const UIW_WINDOW* w) const {
+    // screenIds grow with every window added: a modal window blocks those
+    // that were there before it, not those opened from it (a help text).
+    for (const auto* m : windows_)
+        if (m != w && (m->woAdvancedFlags & WOAF_MODAL) && m->screenId > w->screenId)
+            return true;
+    return false;
 }
 
 int WindowManager::closeWindow(UIW_WINDOW* w) {

@@ -96,7 +96,7 @@ void loadCommonFlags(UI_WINDOW_OBJECT* o, StorageObject* s) {
         {"nonField", WOF_NON_FIELD_REGION, false},  {"cp437", WOF_CODE_PAGE_437, false},
         {"center", WOF_JUSTIFY_CENTER, false},      {"right", WOF_JUSTIFY_RIGHT, false},
         {"borderFlag", WOF_BORDER, false},          {"support", WOF_SUPPORT_OBJECT, false},
-        {"noCurrent", WOAF_NON_CURRENT, true},
+        {"noCurrent", WOAF_NON_CURRENT, true},      {"modal", WOAF_MODAL, true},
     };
     for (const F& f : flags)
         if (s->flag(f.key)) {

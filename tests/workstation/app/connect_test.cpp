@@ -285,6 +285,43 @@ TEST_F(Connection, SettingsDialogOpensWithTheCurrentSettingsMarked) {
     EXPECT_TRUE(connectSelectable(d));
 }
 
+TEST_F(Connection, SearchWithASilentMeterKeepsTheHourglassToItsEnd) {
+    attachMeter(300, 0); // a rate the search never tries
+    MAIN_WIN& w = mainWindow();
+    pump(); // idle: the normal pointer
+    EXPECT_EQ(screen->pointer, PointerShape::normal);
+    eventManager->setDeviceState(DEVICE_MOUSE, MOUSE_WAIT);
+    ensureConnected(w); // the saved settings and 30 tries, each followed by a poll for Esc
+    EXPECT_EQ(ports->attempts().size(), 31u);
+    EXPECT_EQ(screen->pointer, PointerShape::wait);
+    eventManager->setDeviceState(DEVICE_MOUSE, MOUSE_NORMAL);
+    EXPECT_EQ(screen->pointer, PointerShape::normal);
+}
+
+TEST_F(Connection, SettingsDialogStaysInFrontOfTheMainWindowAndShowsItsHelp) {
+    MAIN_WIN& w = mainWindow();
+    CommDialog& d = openCommDialog(w);
+    d.handleEvent(KitEvent(10525)); // 9600 chosen, not yet accepted
+    UIW_PULL_DOWN_MENU* menu = w.menuBar();
+    ASSERT_NE(menu, nullptr);
+    UI_WINDOW_OBJECT* last = menu->fields().back(); // Help, beside Communication
+    for (UI_WINDOW_OBJECT* target : std::vector<UI_WINDOW_OBJECT*>{last, w.statusLine}) {
+        screen->pushPointer(target->screen.left + 1, target->screen.top, 1);
+        screen->pushPointer(target->screen.left + 1, target->screen.top, 0);
+        pump();
+        EXPECT_EQ(frontWindow(), &d);
+        EXPECT_FALSE(menu->isOpen());
+    }
+    EXPECT_EQ(windowCount(), 2u);
+    EXPECT_EQ(w.commSettings.baud, 1200);
+    EXPECT_EQ(ports->attempts().size(), 0u);
+    // F1 in the dialog: its own help (context 8).
+    pushKeys(*screen, {key::F1});
+    pump();
+    EXPECT_EQ(windowCount(), 3u);
+    EXPECT_TRUE(screen->contains("Communication settings"));
+}
+
 TEST_F(Connection, EscInTheDialogChangesNothingAndItIsNotMistakenForALaterOne) {
     MAIN_WIN& w = mainWindow();
     CommDialog& d = openCommDialog(w);

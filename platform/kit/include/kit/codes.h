@@ -127,6 +127,9 @@ inline constexpr unsigned WOF_CODE_PAGE_437 = 0x0800;  // its text is code page 
 // Advanced flags (woAdvancedFlags).
 inline constexpr unsigned WOAF_NON_CURRENT = 0x0002; // never becomes current; traversal skips it
 inline constexpr unsigned WOAF_NO_DESTROY = 0x0004;  // a window that EV_CLOSE only detaches
+// A window that waits for its answer (its own event loop, a dialog): a press
+// on a window behind it reaches nothing and brings nothing forward.
+inline constexpr unsigned WOAF_MODAL = 0x0010;
 
 // Status (woStatus).
 inline constexpr unsigned WOS_NO_ERASE = 0x0001; // owner draw paints its whole region itself

@@ -52,7 +52,7 @@ private:
 };
 
 // A row of an event map. A table ends with a row whose objectId is -1.
-// modifier 0 matches any modifiers; otherwise one of its bits must be held.
+// modifier 0 matches only an event without a modifier; otherwise one of its bits must be held.
 struct EventMapRow {
     int objectId;
     int logicalCode;

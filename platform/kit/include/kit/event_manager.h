@@ -68,9 +68,9 @@ public:
     // keeps waiting). Q_NO_WAIT (1): take a queued event or, with the queue
     // empty, wait at most 20 ms for input or a readable wake source and then
     // return NO_EVENT (-2) leaving `event` as it was unless input came.
-    // Returns 0 when an event was taken. While waiting with an empty queue the
-    // pointer shows normal. Under a virtual pc clock (tests) a flag-0 wait
-    // that finds no input returns NO_EVENT instead of waiting for ever.
+    // Returns 0 when an event was taken. A flag-0 wait with an empty queue
+    // shows the normal pointer; a flag-1 poll leaves the hourglass as it is. Under a virtual pc
+    // clock (tests) a flag-0 wait that finds no input returns NO_EVENT instead of waiting for ever.
     int getEvent(KitEvent& event, int flags = Q_WAIT);
     // flags Q_END (2): at the end; Q_BEGIN (0): at the head. -1 when the queue is full.
     int putEvent(const KitEvent& event, int flags = Q_END);

@@ -56,7 +56,10 @@ public:
     // kit's close key Alt+F4): closes the front window (the main window
     // through exitFunction, whose result is returned; a window with
     // WOAF_NO_DESTROY only detached; others detached and deleted) and returns
-    // EV_CLOSE. A pointer press on a window behind brings it to the front.
+    // EV_CLOSE. A pointer press on a window behind brings it to the front,
+    // unless a modal window (WOAF_MODAL) was added after it: then the press
+    // reaches no window (S_UNKNOWN). Windows added after the modal one (a
+    // help text opened from it) come forward as usual.
     // Otherwise the front window's handler; a non-raw event it reports
     // unknown (S_UNKNOWN) is offered to the main window.
     int handleEvent(const KitEvent& event);
@@ -68,6 +71,8 @@ public:
 
 private:
     int closeWindow(UIW_WINDOW* window);
+    // True when a modal window held was added after `window`.
+    bool blockedByModal(const UIW_WINDOW* window) const;
     // Draws, whole, the backmost window added while a draw was in progress
     // and every window in front of it.
     void drawPending();
