@@ -84,6 +84,21 @@ void installInstallerTables() {
     setUserTable({});
 }
 
+INSTALL_WINDOW* showInstallWindow(Display& display, WindowManager& windowManager) {
+    auto* window = new INSTALL_WINDOW();
+    auto* field = static_cast<UI_WINDOW_OBJECT*>(
+        window->handleRequest(REQ_FIND_BY_NUMBER, nullptr, FIELD_DESTINATION));
+    windowManager.addWindow(window);
+    if (display.displayHeight == 350 && field != nullptr) {
+        field->relative.bottom += 5;
+        field->handleEvent(KitEvent(EV_SIZE));
+    }
+    window->handleEvent(KitEvent(EV_DOWN));
+    window->handleEvent(KitEvent(EV_UP));
+    windowManager.mainScreenId = window->screenId;
+    return window;
+}
+
 int installMain() {
     installDone = 0;
 
@@ -144,17 +159,7 @@ int installMain() {
     setErrorSystem(errors);
 
     // 8. The installation window.
-    auto* window = new INSTALL_WINDOW();
-    auto* field = static_cast<UI_WINDOW_OBJECT*>(
-        window->handleRequest(REQ_FIND_BY_NUMBER, nullptr, FIELD_DESTINATION));
-    windowManager->addWindow(window);
-    if (display->displayHeight == 350 && field != nullptr) {
-        field->relative.bottom += 5;
-        field->handleEvent(KitEvent(EV_SIZE));
-    }
-    window->handleEvent(KitEvent(EV_DOWN));
-    window->handleEvent(KitEvent(EV_UP));
-    windowManager->mainScreenId = window->screenId;
+    INSTALL_WINDOW* window = showInstallWindow(*display, *windowManager);
 
     // 9. Until the copy is done or the user leaves.
     KitEvent event;

@@ -19,6 +19,16 @@ std::int16_t probeFloppy(std::int16_t drive);
 // 1 when the file can be opened for reading and writing, else 0.
 std::int16_t fileExists(const char* path);
 
+namespace kit {
+class Display;
+class WindowManager;
+} // namespace kit
+class INSTALL_WINDOW;
+
+// Creates INSTALL_WINDOW, shows it as the main window (the destination field a
+// little taller on 350-line screens) and returns it.
+INSTALL_WINDOW* showInstallWindow(kit::Display& display, kit::WindowManager& windowManager);
+
 // The classes insui.dat may use, and no user functions.
 void installInstallerTables();
 
