@@ -251,6 +251,12 @@ bool SerialPort::overflow() {
     return flag(OVERFLOW);
 }
 
+void SerialPort::clearIndications() {
+    std::unique_lock lock(mu_);
+    pollArrivals(); // what has arrived by now is what the caller saw
+    flags_ &= ~(OVERRUN | PARITY | FRAMING | BREAK | OVERFLOW);
+}
+
 // ---- registry of open ports ----
 
 namespace {
@@ -473,6 +479,13 @@ int serialStatusItem(int portNumber, int item) {
 
 int serialPeek(SerialPort* port) {
     return port ? port->peek() : SERIAL_BAD_PORT;
+}
+
+int serialClearLineErrors(SerialPort* port) {
+    if (port == nullptr)
+        return SERIAL_BAD_PORT;
+    port->clearIndications();
+    return SERIAL_OK;
 }
 
 int serialWakeFd(SerialPort* port) {

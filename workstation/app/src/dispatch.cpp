@@ -9,6 +9,7 @@
 #include "app/message_window.h"
 #include "app/picture_commands.h"
 #include "app/status_field.h"
+#include "app/trend_commands.h"
 #include "kit/event_manager.h"
 #include "kit/globals.h"
 #include "kit/help.h"
@@ -77,7 +78,7 @@ int MAIN_WIN::handleEvent(const KitEvent& event) {
     case CMD_PRINT:
         showStatus(*this, STATUS_PRINTING);
         printShownPicture(*this);
-        // The trend listing prints here, after the picture.
+        printShownTrend(*this);
         showStatus(*this, connected != 0 ? STATUS_CONNECTED : STATUS_NO_CONNECTION);
         return code;
     case CMD_GET_PICTURE:
@@ -88,6 +89,18 @@ int MAIN_WIN::handleEvent(const KitEvent& event) {
         return code;
     case DO_OPEN_PICTURE:
         doOpenPicture(*this);
+        return code;
+    case CMD_TREND_START:
+        trendStartCommand(*this);
+        return code;
+    case DO_TREND_START:
+        doTrendStart(*this);
+        return code;
+    case CMD_TREND_STOP:
+        trendStopCommand(*this);
+        return code;
+    case DO_OPEN_TREND:
+        doOpenTrend(*this);
         return code;
     default:
         break;

@@ -4,6 +4,7 @@
 
 #include "app/codes.h"
 #include "app/status_field.h"
+#include "data/trend_window.h"
 #include "dos/path.h"
 #include "kit/controls.h"
 #include "kit/event_manager.h"

@@ -8,6 +8,8 @@
 #include "app/connection.h"
 #include "app/main_win.h"
 #include "app/status_field.h"
+#include "app/trend_commands.h"
+#include "data/trend_list.h"
 #include "dos/console.h"
 #include "dos/path.h"
 #include "kit/kit.h"
@@ -100,6 +102,9 @@ void setDisplayFactoryForTests(DisplayFactory factory) {
 
 void installWorkstationTables() {
     setUserTable({{"HelpFunction", HelpFunction}});
+    std::vector<ObjectTableRow> objects = kitObjectTable();
+    objects.push_back({TREND_PANE_CLASS, createTrendPane, "UIW_WINDOW"});
+    setObjectTable(std::move(objects));
 }
 
 void outOfMemory() {
@@ -219,7 +224,7 @@ int workstationMain(int argc, char** argv) {
     int r = 0;
     for (;;) {
         if (mainWindow->trendRunning != 0) {
-            // The trend window's clock and the next reading line go here.
+            trendPass(*mainWindow);
             if (theEventManager->getEvent(event, Q_NO_WAIT) != 0) {
                 continue;
             }

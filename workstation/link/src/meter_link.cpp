@@ -170,6 +170,13 @@ std::int16_t readBinaryReply(void* buffer, std::int16_t count) {
     return LINK_OK;
 }
 
+std::int16_t clearLineStatus() {
+    if (!linkOpen())
+        return LINK_NOT_OPEN;
+    serialClearLineErrors(meterLink.serialPort);
+    return LINK_OK;
+}
+
 std::int16_t dataWaiting() {
     if (!linkOpen())
         return LINK_FAILED;

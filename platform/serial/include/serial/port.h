@@ -45,6 +45,8 @@ public:
     bool overflow();
     int wakeFd() const { return wakeFd_; }
     void wakeAcknowledge();
+    // Forgets the latched line errors and the overflow flag.
+    void clearIndications();
 
     // Hooks for the test double: a record of each call, and injected failures.
     virtual void noteCall(const char* op, std::int32_t timeoutMs, const void* data, std::size_t n) {

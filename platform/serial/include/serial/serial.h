@@ -72,6 +72,8 @@ int serialOverrunError(SerialPort* port);
 int serialParityError(SerialPort* port);
 int serialFramingError(SerialPort* port);
 int serialBreakDetected(SerialPort* port);
+// Clears the latched line errors and the overflow flag (0, or SERIAL_BAD_PORT).
+int serialClearLineErrors(SerialPort* port);
 // Item SERIAL_ITEM_OVERFLOW of port portNumber: 1 when a received byte was lost
 // because the ring buffer was full (latched). Negative for other items or ports.
 int serialStatusItem(int portNumber, int item);

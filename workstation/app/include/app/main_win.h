@@ -16,6 +16,7 @@ class WindowManager;
 } // namespace kit
 
 class StatusField;
+class TrendWindow;
 class CommDialog;
 struct ConfigRecord;
 
@@ -56,7 +57,7 @@ public:
     // Data windows and dialogs; null when none was made. A data window counts as shown
     // while it is among this window's children, a dialog as open while it is among
     // the window manager's windows (see isOpenDialog).
-    kit::UIW_WINDOW* trendWindow = nullptr;
+    TrendWindow* trendWindow = nullptr;
     std::int16_t trendRunning = 0;
     char dataFilePath[DATA_PATH_SIZE] = {};
     char dataFileName[DATA_PATH_SIZE] = {};

@@ -80,6 +80,10 @@ std::int16_t flushLink();
 // 0, or the code of the first latched line error (overrun, parity, framing, break,
 // overflow); LINK_NOT_OPEN with no link.
 std::int16_t checkLineStatus();
+// Clears the line errors and the overflow flag latched on the open port, so that a
+// reader that has dropped the line they spoilt can go on (the trend recorder).
+// 0, or LINK_NOT_OPEN.
+std::int16_t clearLineStatus();
 // 1 when a received character waits (not taken), 0 when none, LINK_FAILED when no
 // link is open or the query failed.
 std::int16_t dataWaiting();

@@ -1,0 +1,23 @@
+#pragma once
+// The trend commands of MAIN_WIN's dispatcher and the main loop's trend pass.
+
+class MAIN_WIN;
+
+// CMD_PRINT's trend part: the listing of the shown trend on LPT1.
+void printShownTrend(MAIN_WIN& mainWindow);
+// CMD_TREND_START: the unsaved-data question, then DO_TREND_START.
+void trendStartCommand(MAIN_WIN& mainWindow);
+// DO_TREND_START: a new recording into trend.tmp, shown in a new trend window.
+void doTrendStart(MAIN_WIN& mainWindow);
+// CMD_TREND_STOP: ends the running recording; the trend stays shown. Nothing
+// happens while no recording runs.
+void trendStopCommand(MAIN_WIN& mainWindow);
+// DO_OPEN_TREND: shows the .47t file at mainWindow.dataFilePath (named
+// dataFileName), replacing the shown data.
+void doOpenTrend(MAIN_WIN& mainWindow);
+
+// One pass of the main loop while trendRunning is set: the clock, then at most
+// one reading line. The link's receive notification is taken back only once no
+// received character waits, so the loop's wait ends as soon as more arrives and
+// does not wait while a line is pending.
+void trendPass(MAIN_WIN& mainWindow);

@@ -1,0 +1,215 @@
+// The trend cases of MAIN_WIN's dispatcher, and the main loop's trend pass.
+#include "app/trend_commands.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "app/codes.h"
+#include "app/connection.h"
+#include "app/main_win.h"
+#include "app/message_window.h"
+#include "app/startup.h"
+#include "app/status_field.h"
+#include "data/data_file.h"
+#include "data/trend_window.h"
+#include "dos/file.h"
+#include "dos/runtime.h"
+#include "kit/display.h"
+#include "kit/globals.h"
+#include "link/meter_link.h"
+
+using namespace kit;
+
+namespace {
+
+const char* const OVERWRITE_TEXT = "Displayed data has not been saved to a file yet. Do you want to "
+                                   "save to a file before overwriting it?";
+
+void setTitle(MAIN_WIN& w, const char* name) {
+    char title[DATA_PATH_SIZE + 16];
+    std::snprintf(title, sizeof title, "Quillon 470 - %s", name);
+    w.handleRequest(REQ_SET_TEXT, title);
+}
+
+bool textDisplay() {
+    const Display* d = kit::display();
+    return d != nullptr && d->displayIsText != 0;
+}
+
+TrendWindow* newTrendWindow() {
+    return new TrendWindow(textDisplay() ? "ql470dos.dat~TREND_WIN_TEXT"
+                                         : "ql470dos.dat~TREND_WIN");
+}
+
+void titleFontFor(UIW_WINDOW& window) {
+    const Display* d = kit::display();
+    if (d != nullptr && d->displayHeight == 350) {
+        if (auto* title = static_cast<UI_WINDOW_OBJECT*>(
+                window.handleRequest(REQ_FIND_BY_NUMBER, nullptr, NUMID_TITLE))) {
+            title->setFont(1);
+        }
+    }
+}
+
+void connectionStatus(MAIN_WIN& w) {
+    showStatus(w, w.connected != 0 ? STATUS_CONNECTED : STATUS_NO_CONNECTION);
+}
+
+bool trendShown(MAIN_WIN& w) {
+    return w.trendWindow != nullptr && w.hasChild(w.trendWindow);
+}
+
+void dropTrendWindow(MAIN_WIN& w) {
+    if (w.hasChild(w.trendWindow)) {
+        w.removeObject(w.trendWindow);
+    }
+    delete w.trendWindow;
+    w.trendWindow = nullptr;
+}
+
+// Reads the trend header of the file at dataFilePath into a new trend window and
+// shows it in mode; false (with the message shown) when it cannot.
+bool showTrendFile(MAIN_WIN& w, std::int16_t mode, int handle) {
+    std::int16_t r = w.trendWindow->readTrendHeader(handle);
+    if (r != 0) {
+        showErrorMessage(MSG_READ_ERROR, w.dataFileName);
+        if (r != FILE_READ_FAILED) {
+            dos::close(handle);
+        }
+        dropTrendWindow(w);
+        return false;
+    }
+    dos::close(handle);
+    w.addObject(w.trendWindow);
+    if (w.trendWindow->setupTrend(mode, w.dataFilePath) != 0) {
+        showErrorMessage(MSG_READ_ERROR, w.dataFileName);
+        dropTrendWindow(w);
+        menuStateNoData(w);
+        return false;
+    }
+    // Current now that its list has rows, so the keys reach the list.
+    w.addObject(w.trendWindow);
+    return true;
+}
+
+} // namespace
+
+void printShownTrend(MAIN_WIN& w) {
+    if (trendShown(w)) {
+        w.trendWindow->printTrend(0);
+    }
+}
+
+void trendStartCommand(MAIN_WIN& w) {
+    if (w.savedFlag == 0 && w.askSaveChanges("Save As", OVERWRITE_TEXT) == 0) {
+        return;
+    }
+    w.handleEvent(KitEvent(DO_TREND_START, 0));
+}
+
+void doTrendStart(MAIN_WIN& w) {
+    if (w.connected == 0) {
+        if (w.askYesNoCancel("Trend", "Do you want to continue with AutoConnect ?", 0) !=
+            ANSWER_YES) {
+            return;
+        }
+        ensureConnected(w);
+        if (w.connected == 0) {
+            return;
+        }
+    }
+    w.closeDataWindow();
+    setTitle(w, "(Untitled)");
+    std::snprintf(w.dataFileName, sizeof w.dataFileName, "%s", "trend.tmp");
+    if (trendTempPath[0] == '\0' || std::strlen(trendTempPath) >= sizeof w.dataFilePath) {
+        // A start directory too deep for the path fields: never a cut path.
+        showErrorMessage(MSG_CANNOT_ACCESS, w.dataFileName);
+        return;
+    }
+    std::memcpy(w.dataFilePath, trendTempPath, std::strlen(trendTempPath) + 1);
+    int handle = w.createDataFile();
+    if (handle < 0) {
+        return;
+    }
+    SectionHeader header;
+    header.kind = SECTION_TREND;
+    header.version = 1;
+    header.revision = 0;
+    header.length = 0;
+    header.extraLength = TREND_TIMES_BYTES;
+    header.extra = new unsigned char[TREND_TIMES_BYTES]();
+    if (writeSectionHeader(header, handle) != 0) {
+        if (errno == ENOSPC) {
+            showErrorMessage(MSG_DISK_FULL, w.dataFileName);
+            dos::unlink(w.dataFilePath);
+        } else {
+            showErrorMessage(MSG_WRITE_ERROR, w.dataFileName);
+        }
+        return;
+    }
+    dos::close(handle);
+    w.trendWindow = newTrendWindow();
+    handle = w.openDataFile();
+    if (handle < 0) {
+        dropTrendWindow(w);
+        return;
+    }
+    if (!showTrendFile(w, 1, handle)) {
+        return;
+    }
+    w.savedFlag = 0;
+    w.trendRunning = 1;
+    titleFontFor(*w.trendWindow);
+    showStatus(w, STATUS_TREND_RUNNING);
+    menuStateTrendRunning(w);
+    w.handleEvent(KitEvent(EV_REDISPLAY, 0));
+}
+
+void trendStopCommand(MAIN_WIN& w) {
+    if (w.trendRunning == 0 || !trendShown(w)) {
+        return;
+    }
+    showStatus(w, STATUS_CONNECTED);
+    w.trendWindow->stopTrend();
+    w.trendRunning = 0;
+    menuStateTrendShown(w);
+    setTitle(w, "(Untitled)");
+    w.savedFlag = 0;
+    w.handleEvent(KitEvent(EV_REDISPLAY, 0));
+}
+
+void doOpenTrend(MAIN_WIN& w) {
+    w.closeDataWindow();
+    setTitle(w, "(Untitled)");
+    int handle = w.openDataFile();
+    if (handle < 0) {
+        menuStateNoData(w);
+        return;
+    }
+    w.trendWindow = newTrendWindow();
+    if (!showTrendFile(w, 0, handle)) {
+        menuStateNoData(w);
+        return;
+    }
+    dos::strupr(w.dataFileName);
+    setTitle(w, w.dataFileName);
+    titleFontFor(*w.trendWindow);
+    connectionStatus(w);
+    menuStateTrendShown(w);
+}
+
+void trendPass(MAIN_WIN& w) {
+    if (!trendShown(w)) {
+        return;
+    }
+    w.trendWindow->updateTrendClock();
+    w.trendWindow->pollTrendSample();
+    // While characters wait the notification stays set, so the loop's event poll does
+    // not wait; once none waits it is taken back and the poll waits for the next byte.
+    // A byte that slips in between the two is still in the receive buffer and is
+    // read after the poll's short wait.
+    if (meterLink.serialPort != nullptr && dataWaiting() == 0) {
+        serialWakeAcknowledge(meterLink.serialPort);
+    }
+}
