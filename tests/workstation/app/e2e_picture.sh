@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# End to end, the picture in a terminal: ql470dos /t in tmux (80x25) gets the
+# picture from metersim, shows the text-mode picture window and prints it to the
+# LPT1 file; the printed stream, put in a .47s file and exported as .pcx,
+# converts to a PNG that shows the simulator's test picture.
+# Usage: e2e_picture.sh QL470DOS METERSIM PICTURE_TO_PCX CHECK_PNG.py
+# Exit 77 (skipped) without tmux or python3-pil.
+set -euo pipefail
+ql470dos=$1 metersim=$2 topcx=$3 check=$4
+command -v tmux >/dev/null || { echo "tmux missing: skipped"; exit 77; }
+python=/usr/bin/python3
+"$python" -c "import PIL" 2>/dev/null || { echo "python3-pil missing: skipped"; exit 77; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ql470-e2e-pic.XXXXXX")
+sock=ql470-e2e-pic-$$
+sim=
+cleanup() {
+  tmux -L "$sock" kill-server 2>/dev/null || true
+  [ -n "$sim" ] && { kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; }
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$metersim" --link "$work/com1" --baud 9600 >"$work/metersim.log" 2>&1 &
+sim=$!
+for _ in $(seq 200); do [ -e "$work/com1" ] && break; sleep 0.05; done
+[ -e "$work/com1" ] || { cat "$work/metersim.log"; exit 1; }
+
+screen() { tmux -L "$sock" capture-pane -p -t e2e 2>/dev/null || true; }
+waitFor() {
+  local deadline=$((SECONDS + ${2:-30}))
+  while ((SECONDS < deadline)); do
+    if screen | grep -qF -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  echo "timed out waiting for: $1"; echo "---- screen ----"; screen; return 1
+}
+keys() { tmux -L "$sock" send-keys -t e2e "$@"; }
+
+printf '0\r\n9600\r\n0\r\n' >"$work/comm.cfg"
+: >"$work/lpt1" # the printer: a file that exists
+tmux -L "$sock" -f /dev/null new-session -d -s e2e -x 80 -y 25 -c "$work" \
+  "env TERM=xterm-256color QL470_COM1=$work/com1 QL470_DRIVE_C=$work QL470_LPT1=$work/lpt1 QL470_SOUND=0 $ql470dos /t; echo EXITED \$?; sleep 30"
+
+waitFor "Connected to QM475 Serial #5601234 V2.10 - Trend is Stopped"
+keys M-p; waitFor "Get picture"; keys g
+# 7215 bytes at 9600 baud: about 7.5 s on the wire.
+waitFor "A Picture has been acquired." 40
+waitFor "The [File-Print] function will print the picture to a HP printer."
+waitFor "Connected to QM475 Serial #5601234 V2.10 - Trend is Stopped"
+screen >"$work/screen.txt"
+
+keys M-f; waitFor "Print"; keys p
+deadline=$((SECONDS + 20))
+while ((SECONDS < deadline)) && [ "$(stat -c %s "$work/lpt1")" -lt 7216 ]; do sleep 0.1; done
+size=$(stat -c %s "$work/lpt1")
+[ "$size" -eq 7216 ] || { echo "printed $size bytes, not 7215 and a form feed"; exit 1; }
+[ "$(tail -c 1 "$work/lpt1" | od -An -tx1 | tr -d ' ')" = 0c ] || { echo "no form feed at the end"; exit 1; }
+[ "$(head -c 6 "$work/lpt1" | od -An -c | tr -s ' ')" = " 033 * t 7 5 R" ] ||
+  { echo "not the meter's stream:"; head -c 16 "$work/lpt1" | od -c; exit 1; }
+
+# The printed stream as a picture file, exported by the workstation's exporter.
+{ printf 'MORVA_TYPE\0\0\0\1\0\0\0\27\0\0\0\1\0\1\0\1\0\0\0\57\34\0\0\0\0'
+  head -c 7215 "$work/lpt1"; } >"$work/SHOT.47S"
+QL470_DRIVE_C="$work" "$topcx" 'C:\SHOT.47S' 'C:\SHOT.PCX'
+"$python" -c "from PIL import Image; Image.open('$work/SHOT.PCX').save('$work/shot.png')"
+"$python" "$check" "$work/shot.png"
+
+# Exit: the picture is unsaved, so the program asks; No exits without saving.
+keys M-f; waitFor "Exit"; keys x
+waitFor "Displayed data has not been saved to a file"
+keys Right Enter
+waitFor "EXITED 0"
+echo "---- the picture window ----"; cat "$work/screen.txt"
+echo "ok: picture"
