@@ -1,0 +1,202 @@
+#include "app/setup_commands.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "app/codes.h"
+#include "app/connection.h"
+#include "app/main_win.h"
+#include "app/message_window.h"
+#include "app/status_field.h"
+#include "data/config_display.h"
+#include "data/config_record.h"
+#include "dialogs/config_dialogs.h"
+#include "dos/file.h"
+#include "kit/display.h"
+#include "kit/globals.h"
+#include "kit/window_manager.h"
+
+using namespace kit;
+
+std::int16_t setupNumber = 0;
+
+namespace {
+
+// The dialogs' serials: a later window at a dialog's old address is not the dialog.
+std::uint64_t getDialogSerial = 0;
+std::uint64_t sendDialogSerial = 0;
+
+const char* const overwriteText = "Displayed data has not been saved to a file yet. Do you want "
+                                  "to save to a file before overwriting it?";
+
+void sendSelf(MAIN_WIN& w, int code) {
+    w.handleEvent(KitEvent(code, 0));
+}
+
+bool isShown(MAIN_WIN& w, const UI_WINDOW_OBJECT* window) {
+    return window != nullptr && w.hasChild(window);
+}
+
+void dropRecord(MAIN_WIN& w) {
+    delete w.configRecord;
+    w.configRecord = nullptr;
+}
+
+void setMainTitle(MAIN_WIN& w, const char* name) {
+    char title[DATA_PATH_SIZE + 16];
+    std::snprintf(title, sizeof title, "Quillon 470 - %s", name);
+    w.handleRequest(REQ_SET_TEXT, title);
+}
+
+void showConnectionStatus(MAIN_WIN& w) {
+    showStatus(w, w.connected != 0 ? STATUS_CONNECTED : STATUS_NO_CONNECTION);
+}
+
+// CONFIG_WIN_TXT on a text display, CONFIG_WIN otherwise; added to MAIN_WIN.
+void createConfigWindow(MAIN_WIN& w) {
+    const Display* display = kit::display();
+    bool text = display != nullptr && display->displayIsText != 0;
+    w.configWindow =
+        new UIW_WINDOW(text ? "ql470dos.dat~CONFIG_WIN_TXT" : "ql470dos.dat~CONFIG_WIN");
+    w.addObject(w.configWindow);
+}
+
+} // namespace
+
+void getConfigCommand(MAIN_WIN& w) {
+    WindowManager* wm = kit::windowManager();
+    if (!w.isOpenDialog(w.getConfigDialog, getDialogSerial)) {
+        auto* dialog = new GetConfigDialog(&w);
+        dialog->openingCommand = CMD_GET_CONFIG;
+        w.getConfigDialog = dialog;
+        getDialogSerial = dialog->serial;
+        wm->addWindow(dialog);
+        return;
+    }
+    auto* dialog = static_cast<GetConfigDialog*>(w.getConfigDialog);
+    setupNumber = dialog->chosenSetup;
+    wm->removeWindow(dialog);
+    delete dialog;
+    w.getConfigDialog = nullptr;
+    getDialogSerial = 0;
+
+    if (w.savedFlag == 0 && w.askSaveChanges("Save As", overwriteText) == 0) {
+        return;
+    }
+    sendSelf(w, DO_GET_CONFIG);
+}
+
+void doGetConfig(MAIN_WIN& w) {
+    ensureConnected(w);
+    if (w.connected == 0) {
+        return;
+    }
+    w.closeDataWindow();
+    w.configRecord = new ConfigRecord();
+    showStatus(w, STATUS_GETTING_CONFIG);
+    std::int16_t r = w.configRecord->getConfiguration(setupNumber);
+    if (r < 0) {
+        // The code travels as the argument; the text has no place for it.
+        char argument[8];
+        std::snprintf(argument, sizeof argument, "%d", r);
+        showErrorMessage(MSG_COMM_FAILED, argument);
+        w.connected = 0;
+        showStatus(w, STATUS_NO_CONNECTION);
+        menuStateNoData(w);
+        dropRecord(w);
+        return;
+    }
+    createConfigWindow(w);
+    sendSelf(w, EV_REDISPLAY);
+    if (showConfiguration(w) != 0) {
+        menuStateConfigShown(w);
+        w.savedFlag = 0;
+    } else {
+        menuStateNoData(w);
+    }
+    showStatus(w, STATUS_CONNECTED);
+    setMainTitle(w, "(Untitled)");
+    setConfigTitle(w, setupNumber);
+}
+
+void doOpenConfig(MAIN_WIN& w) {
+    w.closeDataWindow();
+    w.configRecord = new ConfigRecord();
+    int handle = w.openDataFile();
+    if (handle < 0) {
+        menuStateNoData(w);
+        dropRecord(w);
+        return;
+    }
+    std::int16_t r = w.configRecord->loadConfigFile(handle);
+    if (r != 0) {
+        showErrorMessage(MSG_READ_ERROR, w.dataFileName);
+        if (r != MSG_READ_ERROR) {
+            dos::close(handle);
+        }
+        menuStateNoData(w);
+        dropRecord(w);
+        return;
+    }
+    dos::close(handle);
+    menuStateConfigShown(w);
+
+    for (char* c = w.dataFileName; *c != '\0'; ++c) {
+        *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    }
+    setMainTitle(w, w.dataFileName);
+    createConfigWindow(w);
+    const Display* display = kit::display();
+    if (display != nullptr && display->displayHeight == 350) {
+        if (auto* title = static_cast<UI_WINDOW_OBJECT*>(
+                w.configWindow->handleRequest(REQ_FIND_BY_NUMBER, nullptr, NUMID_TITLE))) {
+            title->setFont(1);
+        }
+    }
+    sendSelf(w, EV_REDISPLAY);
+    showConfiguration(w);
+    showConnectionStatus(w);
+    setConfigTitle(w, -1);
+}
+
+void sendConfigCommand(MAIN_WIN& w) {
+    WindowManager* wm = kit::windowManager();
+    if (!w.isOpenDialog(w.sendConfigDialog, sendDialogSerial)) {
+        // Only a shown setup can be sent; the menu offers the command only then.
+        if (w.configRecord == nullptr || !isShown(w, w.configWindow)) {
+            return;
+        }
+        auto* dialog = new SendConfigDialog(&w);
+        dialog->openingCommand = CMD_SEND_CONFIG;
+        w.sendConfigDialog = dialog;
+        sendDialogSerial = dialog->serial;
+        wm->addWindow(dialog);
+        return;
+    }
+    auto* dialog = static_cast<SendConfigDialog*>(w.sendConfigDialog);
+    setupNumber = dialog->chosenSetup;
+    wm->removeWindow(dialog);
+    delete dialog;
+    w.sendConfigDialog = nullptr;
+    sendDialogSerial = 0;
+    // The setup may have gone while the dialog was open.
+    if (w.configRecord == nullptr || !isShown(w, w.configWindow)) {
+        return;
+    }
+
+    if (w.connected == 0) {
+        ensureConnected(w);
+        showConnectionStatus(w);
+        if (w.connected == 0) {
+            return;
+        }
+    }
+    showStatus(w, STATUS_SENDING_CONFIG);
+    if (w.configRecord->sendConfiguration(setupNumber) != 0) {
+        showErrorMessage(MSG_COMM_FAILED);
+    } else {
+        MessageWindow* info = new MessageWindow(MSG_CONFIG_SENT, nullptr, "INFO_MSG");
+        kit::windowManager()->addWindow(info);
+    }
+    showStatus(w, STATUS_CONNECTED);
+}
