@@ -25,6 +25,21 @@
 
 namespace {
 
+// Setups 1..7 of a line, each as DIR/memory-N.bin (through a temporary file, so a
+// reader never sees half a block).
+void writeMemories(const std::string& dir, const metersim::MeterSimulator& sim) {
+    for (int n = 1; n <= 7; ++n) {
+        std::string path = dir + "/memory-" + std::to_string(n) + ".bin";
+        std::string tmp = path + ".tmp";
+        {
+            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+            const metersim::SetupBlock& b = sim.setup(n);
+            out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+        }
+        std::rename(tmp.c_str(), path.c_str());
+    }
+}
+
 int stopPipe[2] = {-1, -1};
 
 void onSignal(int) {
@@ -58,6 +73,7 @@ struct Line {
     double nextByteMs = 0;
     double lastTrendMs = 0;
     std::uint32_t trendCount = 0;
+    std::uint32_t storedWritten = 0; // "PM" blocks already written out
 
     explicit Line(const metersim::Config& c) : sim(c) {}
 
@@ -119,6 +135,8 @@ void usage() {
               "  --identity TEXT    the \"ID\" reply: model,version,serial\n"
               "  --setup N FILE     setup N (0..7) from a 176-byte block or a .47c file\n"
               "  --picture FILE     the \"QP 2\" stream from a .47s file (its last 7215 bytes)\n"
+              "  --memories DIR     write setups 1..7 to DIR/memory-N.bin at start and after each\n"
+              "                     \"PM n\"\n"
               "  --scale F          the threshold scale in the \"QW 0\" reply (default 1.0)\n"
               "  --trend MS         send a reading line every MS milliseconds\n"
               "  --full-speed       do not pace output to the baud rate\n"
@@ -133,7 +151,7 @@ void usage() {
 
 int main(int argc, char** argv) {
     metersim::Config config;
-    std::string link1, link2;
+    std::string link1, link2, memoriesDir;
     bool second = false;
     bool fullSpeed = false;
     for (int i = 1; i < argc; ++i) {
@@ -178,6 +196,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             config.picture.assign(data.end() - metersim::kPictureSize, data.end());
+        } else if (a == "--memories") {
+            memoriesDir = value();
         } else if (a == "--scale") {
             config.scale = std::strtof(value(), nullptr);
         } else if (a == "--trend") {
@@ -231,6 +251,9 @@ int main(int argc, char** argv) {
                                               : lines[i].linkPath.c_str());
     }
     std::fflush(stdout);
+
+    if (!memoriesDir.empty())
+        writeMemories(memoriesDir, lines[0].sim);
 
     const double byteMs = 10000.0 / config.baud;
     double start = nowMs();
@@ -315,6 +338,10 @@ int main(int argc, char** argv) {
             }
             std::vector<metersim::Chunk> reply =
                 l.sim.receive(buf, static_cast<std::size_t>(r), static_cast<std::int64_t>(nowMs()));
+            if (i == 0 && !memoriesDir.empty() && l.sim.storedCount() != l.storedWritten) {
+                l.storedWritten = l.sim.storedCount();
+                writeMemories(memoriesDir, l.sim);
+            }
             if (!reply.empty()) {
                 if (l.out.empty())
                     l.nextByteMs = std::max(l.nextByteMs, nowMs()); // the line was idle

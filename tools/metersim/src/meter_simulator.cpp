@@ -178,6 +178,7 @@ std::vector<Chunk> MeterSimulator::receive(const std::uint8_t* data, std::size_t
                           config_.setups[static_cast<std::size_t>(blockMemory_)].begin());
                 blockMemory_ = 0;
                 block_.clear();
+                ++storedCount_;
                 if (!config_.silent)
                     out.push_back({0, bytesOf("0\r")});
             }

@@ -8,6 +8,7 @@
 #include "app/main_win.h"
 #include "app/message_window.h"
 #include "app/picture_commands.h"
+#include "app/setup_commands.h"
 #include "app/status_field.h"
 #include "app/trend_commands.h"
 #include "kit/event_manager.h"
@@ -101,6 +102,18 @@ int MAIN_WIN::handleEvent(const KitEvent& event) {
         return code;
     case DO_OPEN_TREND:
         doOpenTrend(*this);
+        return code;
+    case CMD_GET_CONFIG:
+        getConfigCommand(*this);
+        return code;
+    case DO_GET_CONFIG:
+        doGetConfig(*this);
+        return code;
+    case DO_OPEN_CONFIG:
+        doOpenConfig(*this);
+        return code;
+    case CMD_SEND_CONFIG:
+        sendConfigCommand(*this);
         return code;
     default:
         break;

@@ -5,6 +5,7 @@
 #include "app/codes.h"
 #include "app/status_field.h"
 #include "data/trend_window.h"
+#include "data/config_record.h"
 #include "dos/path.h"
 #include "kit/controls.h"
 #include "kit/event_manager.h"
@@ -55,7 +56,9 @@ MAIN_WIN::MAIN_WIN() : UIW_WINDOW("MAIN_WIN") {
     }
 }
 
-MAIN_WIN::~MAIN_WIN() = default;
+MAIN_WIN::~MAIN_WIN() {
+    delete configRecord;
+}
 
 bool MAIN_WIN::isChild(const UI_WINDOW_OBJECT* window) const {
     return window != nullptr && hasChild(window);
@@ -96,7 +99,7 @@ void MAIN_WIN::closeDataWindow() {
         trendWindow = nullptr;
     }
     if (isChild(configWindow)) {
-        // The setup record is released here once setups are shown.
+        delete configRecord;
         configRecord = nullptr;
         removeObject(configWindow);
         delete configWindow;

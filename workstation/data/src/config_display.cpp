@@ -15,16 +15,17 @@ using namespace kit;
 namespace {
 
 const char* const functionTexts[] = {
-    "OFF",         "OFF",        "V AC",         "V AC",       "V DC",        "mV DC",
-    "mV AC",       "mVDC Hi-Z",  "Ohms",         "Conductance", "Continuity", "Manual Diode",
-    "Auto Diode",  "Capacitance", "A DC",        "A AC",       "A AC",        MU "A DC",
-    "mA DC",       MU "A AC",    "mA AC",        MU "A AC",    "mA AC",       "Set Up",
-    "Comp Test",   "Logic",      "Self Test",    "Power Up",   "WaveForm Cal",
+    "OFF",        "OFF",         "V AC",      "V AC",        "V DC",         "mV DC",
+    "mV AC",      "mVDC Hi-Z",   "Ohms",      "Conductance", "Continuity",   "Manual Diode",
+    "Auto Diode", "Capacitance", "A DC",      "A AC",        "A AC",         MU "A DC",
+    "mA DC",      MU "A AC",     "mA AC",     MU "A AC",     "mA AC",        "Set Up",
+    "Comp Test",  "Logic",       "Self Test", "Power Up",    "WaveForm Cal",
 };
 static_assert(std::size(functionTexts) == 29);
 const char* const readingTexts[] = {"NONE", "Hz", "dB", "", "CAL Ohms"};
-const char* const displayModeTexts[] = {"Combo",     "View",       "Trend",      "Meter",  "Logic",
-                                        "Comp Test", "Meter Only", "Auto Diode", "Set Up", "Self Test"};
+const char* const displayModeTexts[] = {"Combo",  "View",      "Trend",      "Meter",
+                                        "Logic",  "Comp Test", "Meter Only", "Auto Diode",
+                                        "Set Up", "Self Test"};
 const char* const autoManualTexts[] = {"Auto", "Manual"};
 const char* const enableTexts[] = {"Disable", "Enable"};
 const char* const compTestFreqTexts[] = {"2 Hz", "20 Hz", "200 Hz", "2 kHz", "18.75 kHz"};
@@ -35,8 +36,9 @@ const char* const slopeTexts[] = {"Pos", "Neg"};
 const char* const triggerTypeTexts[] = {"Auto", "Manual", "External"};
 const char* const triggerModeTexts[] = {"Dual", "Single"};
 const char* const dbReferenceTexts[] = {
-    "2 Ohms",   "4 Ohms",   "8 Ohms",   "16 Ohms",  "50 Ohms",  "75 Ohms",   "93 Ohms",   "110 Ohms",
-    "125 Ohms", "135 Ohms", "150 Ohms", "300 Ohms", "600 Ohms", "900 Ohms", "1000 Ohms", "1200 Ohms",
+    "2 Ohms",   "4 Ohms",   "8 Ohms",    "16 Ohms",   "50 Ohms",  "75 Ohms",
+    "93 Ohms",  "110 Ohms", "125 Ohms",  "135 Ohms",  "150 Ohms", "300 Ohms",
+    "600 Ohms", "900 Ohms", "1000 Ohms", "1200 Ohms",
 };
 const char* const trendIntervalTexts[] = {"1 sec",  "2 sec", "5 sec", "10 sec", "15 sec", "30 sec",
                                           "45 sec", "1 min", "2 min", "5 min",  "10 min", "15 min"};
@@ -45,10 +47,10 @@ const char* const logicLevelTexts[] = {"3 V", "5 V", "TTL"};
 const char* const singleScanTexts[] = {"Armed", "Captured"};
 const char* const offOnTexts[] = {"Off", "On"};
 const char* const timeSettingTexts[] = {
-    "2 " MU "s",  "4.2 " MU "s", "8.3 " MU "s", "20 " MU "s", "50 " MU "s", "100 " MU "s",
-    "200 " MU "s", "500 " MU "s", "1 ms",       "2 ms",       "5 ms",       "10 ms",
-    "20 ms",       "50 ms",       "100 ms",     "200 ms",     "500 ms",     "1 sec",
-    "2 sec",       "5 sec",       "Cal",        "TB Count",
+    "2 " MU "s",   "4.2 " MU "s", "8.3 " MU "s", "20 " MU "s", "50 " MU "s", "100 " MU "s",
+    "200 " MU "s", "500 " MU "s", "1 ms",        "2 ms",       "5 ms",       "10 ms",
+    "20 ms",       "50 ms",       "100 ms",      "200 ms",     "500 ms",     "1 sec",
+    "2 sec",       "5 sec",       "Cal",         "TB Count",
 };
 static_assert(std::size(timeSettingTexts) == 22);
 const char* const waveScaleTexts[] = {"Full Scale", "Half Scale", "1/4 Scale"};
@@ -61,8 +63,7 @@ struct Table {
     const char* const* items;
     std::size_t count;
 };
-template <std::size_t N>
-constexpr Table table(const char* const (&items)[N]) {
+template <std::size_t N> constexpr Table table(const char* const (&items)[N]) {
     return {items, N};
 }
 
@@ -175,28 +176,113 @@ std::string thresholdText(const RangeScale& row, std::uint8_t b, float scale) {
 }
 
 UI_WINDOW_OBJECT* findNumber(UI_WINDOW_OBJECT& window, int number) {
-    return static_cast<UI_WINDOW_OBJECT*>(window.handleRequest(REQ_FIND_BY_NUMBER, nullptr, number));
+    return static_cast<UI_WINDOW_OBJECT*>(
+        window.handleRequest(REQ_FIND_BY_NUMBER, nullptr, number));
 }
 
 } // namespace
 
 const char* const rangeNames[RANGE_NAME_COUNT] = {
-    "300mV AC", "3V AC", "30V AC", "300V AC", "1000V AC", "300mV AC", "3V AC", "30V AC", "300V AC",
-    "1000V AC", "30V DC", "300V DC", "1000V DC", "300mV DC", "3000mV DC", "300mV AC", "3000mV AC",
-    "300mV DC Hi-Z", "3000mV DC Hi-Z", "300 Ohms", "3K Ohms", "30K Ohms", "300K Ohms", "3M Ohms",
-    "30M Ohms", "300ns", "3000ns", "300 Continuity", "3K Continuity", "30K Continuity",
-    "300K Continuity", "3M Continuity", "30M Continuity", "Diode Manual Test", "Diode Auto Test",
-    "10000pF Caps", "0.1 " MU "F Caps", "1" MU "F Caps", "10" MU "F Caps", "100" MU "F Caps",
-    "1000" MU "F Caps", "10000" MU "F Caps", "Extra Caps", "3A DC", "10A DC", "3A AC", "10A AC",
-    "3A AC", "10A AC", "300" MU "A DC", "3000" MU "A DC", "30mA DC", "300mA DC", "300" MU "A AC",
-    "3000" MU "A AC", "30mA AC", "300mA AC", "300" MU "A AC", "3000" MU "A AC", "30mA AC",
-    "300mA AC", "Setup", "Comp Test V Low", "Comp Test V High", "Comp Test A Low",
-    "Comp Test A High", "Logic", "Self Test", "Power Up", "Cal First Step 1000mV", "Comparitor 1",
-    "Comparitor 2", "Offset Volt 1", "Offset Volt 2", "Offset Volt 3", "Offset Volt 4",
-    "Bias Volt 1", "Bias Volt 2", "Bias Volt 3", "Bias Volt 4", "Freq DAC 1", "Freq DAC 2",
-    "Level Inv Gain", "Level Inv Offset", "Trigger DAC Gain", "Trigger DAC Offset",
-    "300M Ohms Calc", "db Range", "100 Hz", "1000 Hz", "10 KHz", "100 KHz", "1 MHz", "10 MHz",
-    "100 MHz", "99.9%", "1000 " MU "s", "10 ms", "100 ms", "1000 ms",
+    "300mV AC",
+    "3V AC",
+    "30V AC",
+    "300V AC",
+    "1000V AC",
+    "300mV AC",
+    "3V AC",
+    "30V AC",
+    "300V AC",
+    "1000V AC",
+    "30V DC",
+    "300V DC",
+    "1000V DC",
+    "300mV DC",
+    "3000mV DC",
+    "300mV AC",
+    "3000mV AC",
+    "300mV DC Hi-Z",
+    "3000mV DC Hi-Z",
+    "300 Ohms",
+    "3K Ohms",
+    "30K Ohms",
+    "300K Ohms",
+    "3M Ohms",
+    "30M Ohms",
+    "300ns",
+    "3000ns",
+    "300 Continuity",
+    "3K Continuity",
+    "30K Continuity",
+    "300K Continuity",
+    "3M Continuity",
+    "30M Continuity",
+    "Diode Manual Test",
+    "Diode Auto Test",
+    "10000pF Caps",
+    "0.1 " MU "F Caps",
+    "1" MU "F Caps",
+    "10" MU "F Caps",
+    "100" MU "F Caps",
+    "1000" MU "F Caps",
+    "10000" MU "F Caps",
+    "Extra Caps",
+    "3A DC",
+    "10A DC",
+    "3A AC",
+    "10A AC",
+    "3A AC",
+    "10A AC",
+    "300" MU "A DC",
+    "3000" MU "A DC",
+    "30mA DC",
+    "300mA DC",
+    "300" MU "A AC",
+    "3000" MU "A AC",
+    "30mA AC",
+    "300mA AC",
+    "300" MU "A AC",
+    "3000" MU "A AC",
+    "30mA AC",
+    "300mA AC",
+    "Setup",
+    "Comp Test V Low",
+    "Comp Test V High",
+    "Comp Test A Low",
+    "Comp Test A High",
+    "Logic",
+    "Self Test",
+    "Power Up",
+    "Cal First Step 1000mV",
+    "Comparitor 1",
+    "Comparitor 2",
+    "Offset Volt 1",
+    "Offset Volt 2",
+    "Offset Volt 3",
+    "Offset Volt 4",
+    "Bias Volt 1",
+    "Bias Volt 2",
+    "Bias Volt 3",
+    "Bias Volt 4",
+    "Freq DAC 1",
+    "Freq DAC 2",
+    "Level Inv Gain",
+    "Level Inv Offset",
+    "Trigger DAC Gain",
+    "Trigger DAC Offset",
+    "300M Ohms Calc",
+    "db Range",
+    "100 Hz",
+    "1000 Hz",
+    "10 KHz",
+    "100 KHz",
+    "1 MHz",
+    "10 MHz",
+    "100 MHz",
+    "99.9%",
+    "1000 " MU "s",
+    "10 ms",
+    "100 ms",
+    "1000 ms",
 };
 
 namespace {
@@ -217,18 +303,96 @@ constexpr RangeScale NONE{1.0f, 0.0f, "-"};
 
 const RangeScale rangeScales[RANGE_SCALE_ROWS] = {
     // 0..18: voltages
-    MV1, V01, V001, V0001, V00001, MV1, V01, V001, V0001, V00001, V001, V0001, V00001, MV1, MV01,
-    MV1, MV01, MV1, MV01,
+    MV1,
+    V01,
+    V001,
+    V0001,
+    V00001,
+    MV1,
+    V01,
+    V001,
+    V0001,
+    V00001,
+    V001,
+    V0001,
+    V00001,
+    MV1,
+    MV01,
+    MV1,
+    MV01,
+    MV1,
+    MV01,
     // 19..42: ohms, continuity, diode, capacitance: no thresholds
-    NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE,
-    NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
     // 43..48: amperes
-    A01, A001, A01, A001, A01, A001,
+    A01,
+    A001,
+    A01,
+    A001,
+    A01,
+    A001,
     // 49..60: micro- and milliamperes
-    UA1000, UA100, MA10, MA1, UA1000, UA100, MA10, MA1, UA1000, UA100, MA10, MA1,
+    UA1000,
+    UA100,
+    MA10,
+    MA1,
+    UA1000,
+    UA100,
+    MA10,
+    MA1,
+    UA1000,
+    UA100,
+    MA10,
+    MA1,
     // 61..85: no thresholds
-    NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE,
-    NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
+    NONE,
 };
 
 std::size_t configFieldTexts(const ConfigBlock& b, float scale, ConfigFieldText* out,

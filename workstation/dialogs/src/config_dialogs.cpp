@@ -35,8 +35,7 @@ const EventMapRow sendEventMap[] = {
     {-1, 0, 0, 0, 0},
 };
 
-template <std::size_t N>
-int markedChoice(UIW_WINDOW& dialog, const RadioChoice (&choices)[N]) {
+template <std::size_t N> int markedChoice(UIW_WINDOW& dialog, const RadioChoice (&choices)[N]) {
     for (const RadioChoice& c : choices) {
         auto* button = static_cast<UI_WINDOW_OBJECT*>(
             dialog.handleRequest(REQ_FIND_BY_NAME, const_cast<char*>(c.name)));

@@ -57,6 +57,8 @@ public:
 
     const Config& config() const { return config_; }
     const SetupBlock& setup(int n) const { return config_.setups.at(static_cast<std::size_t>(n)); }
+    // Number of "PM" blocks stored so far.
+    std::uint32_t storedCount() const { return storedCount_; }
     // The "QW 0" reply for a scale.
     static std::vector<std::uint8_t> waveReply(float scale);
 
@@ -70,6 +72,7 @@ private:
     int blockMemory_ = 0; // 1..7 while a "PM" data block is being received
     std::vector<std::uint8_t> block_;
     std::int64_t lastByteMs_ = 0;
+    std::uint32_t storedCount_ = 0;
 };
 
 } // namespace metersim
