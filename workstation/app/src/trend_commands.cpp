@@ -200,7 +200,7 @@ void doOpenTrend(MAIN_WIN& w) {
 }
 
 void trendPass(MAIN_WIN& w) {
-    if (!trendShown(w)) {
+    if (w.trendRunning == 0 || !trendShown(w)) {
         return;
     }
     w.trendWindow->updateTrendClock();

@@ -1,0 +1,193 @@
+// The trend list over a file of lines: rows, moves, pages, the scroll bar's scale.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/trend_list.h"
+#include "kit/controls.h"
+#include "workbench.h"
+
+namespace {
+
+using namespace kit;
+
+// A list five rows high (text screen, 40 columns) in a window of its own.
+class TrendListView : public apptest::Workbench {
+protected:
+    void SetUp() override {
+        Workbench::SetUp();
+        box = new UIW_WINDOW(0, 0, 40, 5);
+        list = new TrendList(0, 0, 0, 0, WOF_NON_FIELD_REGION);
+        box->addObject(list);
+        windowManager->addWindow(box);
+    }
+    static std::string line(int k) { return "line " + std::to_string(k); }
+    // A trend file of n lines "line 1" ... behind 47 header bytes, opened with count.
+    void open(int n, int count) {
+        std::string bytes(47, '\0');
+        for (int k = 1; k <= n; ++k) {
+            bytes += line(k) + "\n";
+        }
+        openBytes(bytes, count);
+    }
+    void openBytes(const std::string& bytes, int count) {
+        drive->write("t.47t", bytes);
+        ASSERT_EQ(list->openTrendList("c:\\t.47t", nullptr, 100, count, 47), 1);
+    }
+    // As the recorder does: append, count, tell the list.
+    void append(int k) {
+        list->trendStream->clear();
+        list->trendStream->seekp(0, std::ios::end);
+        *list->trendStream << line(k) << '\n' << std::flush;
+        ++list->lineCount;
+        list->handleEvent(KitEvent(TREND_LINE_ADDED));
+    }
+    void send(int code) { list->handleEvent(KitEvent(code)); }
+    std::string rowText(int i) { return list->row(i) != nullptr ? list->row(i)->rowText : "?"; }
+    // Rows 0..4 show lines first..first+4.
+    void expectRows(int first) {
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(rowText(i), line(first + i)) << "row " << i;
+        }
+        EXPECT_EQ(list->topLine, first);
+        EXPECT_EQ(list->bottomLine, first + 4);
+        EXPECT_EQ(list->currentRowIndex(), list->currentLine - list->topLine);
+    }
+    int thumb() { return list->trendScrollBar->info.current; }
+    void click(int column, int lineOnScreen) {
+        KitEvent e(DEVICE_MOUSE, M_LEFT_DOWN);
+        e.position = {column, lineOnScreen};
+        windowManager->handleEvent(e);
+    }
+
+    UIW_WINDOW* box = nullptr;
+    TrendList* list = nullptr;
+};
+
+TEST_F(TrendListView, AnEmptyFileHasOneEmptyExtraRowAndTheThumbAtOne) {
+    open(0, 0);
+    EXPECT_EQ(list->rowsVisible, 5);
+    EXPECT_EQ(list->rowsShown, 0);
+    EXPECT_EQ(list->rowObjects, 1);
+    EXPECT_EQ(list->bottomLine, 0);
+    EXPECT_EQ(list->currentLine, 0);
+    EXPECT_EQ(rowText(0), "");
+    EXPECT_FALSE(list->row(0)->isSelectable());
+    EXPECT_EQ(thumb(), 1);
+    send(EV_BOTTOM);
+    send(EV_TOP);
+    EXPECT_EQ(list->bottomLine, 0);
+}
+
+TEST_F(TrendListView, ARecordingGrowsTheRowsThenFollowsTheNewestLine) {
+    open(0, 0);
+    for (int k = 1; k <= 3; ++k) {
+        append(k);
+    }
+    EXPECT_EQ(list->rowsShown, 3);
+    EXPECT_EQ(list->rowObjects, 4) << "three lines and an empty extra row";
+    EXPECT_EQ(rowText(2), line(3));
+    EXPECT_EQ(rowText(3), "");
+    EXPECT_FALSE(list->row(3)->isSelectable());
+    EXPECT_EQ(list->currentRowIndex(), 2);
+    for (int k = 4; k <= 20; ++k) {
+        append(k);
+        if (k == 5) {
+            EXPECT_EQ(list->rowObjects, 5);
+            EXPECT_EQ(list->lastRowFull, 1);
+        }
+    }
+    expectRows(16);
+    EXPECT_EQ(list->currentLine, 20);
+    EXPECT_EQ(thumb(), 30000);
+
+    send(EV_TOP);
+    expectRows(1);
+    EXPECT_EQ(list->currentLine, 1);
+    EXPECT_EQ(thumb(), 1);
+    send(EV_BOTTOM);
+    expectRows(16);
+    EXPECT_EQ(list->currentLine, 20);
+    EXPECT_EQ(thumb(), 30000);
+}
+
+TEST_F(TrendListView, MovesAndPagesKeepTheCurrentLineInTheRows) {
+    open(20, 20);
+    send(EV_DOWN);
+    EXPECT_EQ(list->currentLine, 2);
+    EXPECT_EQ(thumb(), 1578) << "(1 / 19) x 30000";
+    send(EV_PAGE_DOWN); // to the last row
+    EXPECT_EQ(list->currentLine, 5);
+    send(EV_DOWN);
+    send(EV_DOWN);
+    expectRows(3);
+    EXPECT_EQ(list->currentLine, 7);
+    send(EV_PAGE_UP); // to the first row
+    EXPECT_EQ(list->currentLine, 3);
+    send(EV_PAGE_UP); // a page back from line 3 stops at line 1
+    expectRows(1);
+    EXPECT_EQ(list->currentLine, 1);
+    send(EV_UP);
+    expectRows(1);
+    send(EV_PAGE_DOWN);
+    send(EV_PAGE_DOWN);
+    expectRows(6);
+    EXPECT_EQ(list->currentLine, 10);
+    send(EV_UP);
+    send(EV_PAGE_UP);
+    send(EV_UP);
+    expectRows(5);
+    EXPECT_EQ(list->currentLine, 5);
+}
+
+TEST_F(TrendListView, TheThumbUsesSinglePrecision) {
+    open(4, 4);
+    send(EV_DOWN);
+    EXPECT_EQ(list->currentLine, 2);
+    EXPECT_EQ(thumb(), 10000) << "(1/3) x 30000 rounded to single precision first";
+}
+
+TEST_F(TrendListView, AScrollOverTheWholeScaleReachesTheLastLine) {
+    open(1000, 1000);
+    KitEvent e(EV_SCROLL);
+    e.scroll.delta = 30000;
+    list->handleEvent(e);
+    EXPECT_EQ(list->currentLine, 1000);
+    expectRows(996);
+    EXPECT_EQ(thumb(), 30000);
+    e.scroll.delta = -15000;
+    list->handleEvent(e);
+    EXPECT_EQ(list->currentLine, 500);
+    EXPECT_EQ(list->topLine, 500);
+    EXPECT_EQ(rowText(0), line(500));
+}
+
+TEST_F(TrendListView, ALongLineFillsTwoRowsAndAnUnknownCountIsCounted) {
+    std::string bytes(47, '\0');
+    bytes += line(1) + "\n" + std::string(99, 'a') + std::string(20, 'b') + "\n\n" + line(4) +
+             "\n";
+    openBytes(bytes, -1);
+    EXPECT_EQ(list->lineCount, 4) << "the empty third line counts";
+    EXPECT_EQ(rowText(0), line(1));
+    EXPECT_EQ(rowText(1), std::string(99, 'a'));
+    EXPECT_EQ(rowText(2), std::string(20, 'b'));
+    EXPECT_EQ(rowText(3), "");
+    EXPECT_EQ(rowText(4), line(4));
+    send(EV_BOTTOM);
+    EXPECT_EQ(list->currentLine, 4);
+    send(EV_TOP);
+    EXPECT_EQ(rowText(1), std::string(99, 'a'));
+}
+
+TEST_F(TrendListView, APickOnARowMakesItsLineCurrentAndOnTheScrollBarScrolls) {
+    open(20, 20);
+    click(5, 2);
+    EXPECT_EQ(list->currentLine, 3);
+    EXPECT_EQ(list->currentRowIndex(), 2);
+    EXPECT_EQ(list->trendScrollBar->screen.left, 39);
+    click(39, 3); // the track below the thumb: a page on
+    EXPECT_EQ(list->currentLine, 8) << "the scroll bar's page, not a row's line";
+    EXPECT_EQ(list->currentRowIndex(), list->currentLine - list->topLine);
+}
+
+} // namespace
