@@ -212,17 +212,17 @@ TEST_F(Connection, CommCfgStaysInAStartDirectoryOfAnyDepthOrPlace) {
         {"outside drive C:", drive->path() / "bench", "dosc"},
     };
     for (const Case& c : cases) {
+        if (main != nullptr) { // the last case's main window, gone before the next starts
+            windowManager->removeWindow(main);
+            delete main;
+            main = nullptr;
+        }
         if (c.driveC) {
             ::setenv("QL470_DRIVE_C", (drive->path() / c.driveC).c_str(), 1);
         }
         fs::current_path(c.start);
         dos::resetForTests();
         std::ofstream(c.start / "comm.cfg", std::ios::binary) << "1\r\n4800\r\n1\r\n";
-        if (main != nullptr) { // a main window started there
-            windowManager->removeWindow(main);
-            delete main;
-            main = nullptr;
-        }
         MAIN_WIN& w = mainWindow();
         loadCommSettings(w);
         EXPECT_EQ(w.commSettings, (CommSettings{1, 4800, 1})) << c.what << ": its own comm.cfg";
@@ -407,7 +407,7 @@ TEST_F(Connection, ExitAsksAboutUnsavedDataThenClosesTheLinkAndWritesCommCfg) {
         bool exits;
     } cases[] = {
         {key::ESC, 0, false},           // Cancel
-        {key::ENTER, 0, false},         // Yes: Save As did not save
+        {key::ENTER, key::ESC, false},  // Yes, and the Save As window cancelled
         {key::RIGHT, key::ENTER, true}, // No
     };
     for (const Case& c : cases) {

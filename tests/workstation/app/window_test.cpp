@@ -154,10 +154,11 @@ TEST_F(MainWindow, AskSaveChangesOutcomes) {
     EXPECT_EQ(w.askSaveChanges("Save As", "Save?"), 0);
     pushKeys(*screen, {key::RIGHT, key::ENTER});
     EXPECT_EQ(w.askSaveChanges("Save As", "Save?"), -1);
-    // Yes runs Save As; until there is one the data stays unsaved and the command stops.
-    pushKeys(*screen, {key::ENTER});
+    // Yes runs Save As in its own loop; cancelling its window leaves the data unsaved.
+    pushKeys(*screen, {key::ENTER, key::ESC});
     EXPECT_EQ(w.askSaveChanges("Save As", "Save?"), 0);
-    EXPECT_EQ(windowCount(), 1u);
+    EXPECT_EQ(windowCount(), 1u) << "the file selection window is closed";
+    EXPECT_EQ(w.savedFlag, 0);
 }
 
 TEST_F(MainWindow, HelpContentsOpensOneWindowEachTime) {

@@ -70,6 +70,15 @@ int MAIN_WIN::handleEvent(const KitEvent& event) {
     case CMD_EXIT:
         exitCommand();
         return code;
+    case CMD_OPEN:
+        openCommand();
+        return code;
+    case DO_OPEN_DIALOG:
+        fileOpen(DO_OPEN_DIALOG);
+        return code;
+    case CMD_SAVE_AS:
+        fileSaveAs(CMD_SAVE_AS);
+        return code;
     case CMD_COMM_SETTINGS:
         commSettingsCommand();
         return code;

@@ -6,6 +6,7 @@
 #include "app/status_field.h"
 #include "data/trend_window.h"
 #include "data/config_record.h"
+#include "dialogs/directory_service.h"
 #include "dos/path.h"
 #include "kit/controls.h"
 #include "kit/event_manager.h"
@@ -54,10 +55,44 @@ MAIN_WIN::MAIN_WIN() : UIW_WINDOW("MAIN_WIN") {
     if (dos::getcwd(cwd, sizeof cwd) != nullptr) {
         startDirPath = cwd;
     }
+
+    // The file selection window, kept for the program's life, with its type items.
+    pc::heapMinimize();
+    directoryService = new DIRECTORY_SERVICE(this);
+    typeList = findNumber(*directoryService, FIELD_TYPE_LIST);
+    const int typeNumbers[] = {TYPE_TREND, TYPE_PICTURE, TYPE_CONFIG, TYPE_PCX, TYPE_ALL};
+    for (int i = 0; i < 5; ++i) {
+        typeItems[i] = findNumber(*directoryService, typeNumbers[i]);
+    }
+    directoryService->handleEvent(KitEvent(FD_REFRESH, 0));
 }
 
 MAIN_WIN::~MAIN_WIN() {
     delete configRecord;
+    configRecord = nullptr;
+    WindowManager* wm = kit::windowManager();
+    if (directoryService != nullptr && wm != nullptr && wm->contains(directoryService)) {
+        wm->removeWindow(directoryService);
+    }
+    // Every item belongs to the type list again, so that each is deleted once with it.
+    if (auto* types = dynamic_cast<UIW_WINDOW*>(typeList)) {
+        for (UI_WINDOW_OBJECT* item : typeItems) {
+            if (item != nullptr) {
+                types->addObject(item);
+            }
+        }
+    }
+    DIRECTORY_SERVICE* ds = directoryService;
+    directoryService = nullptr;
+    if (ds == nullptr) {
+        return;
+    }
+    if (ds->screenId != 0) {
+        // Still held by a window manager that is being deleted: it deletes the window.
+        ds->owner = nullptr;
+        return;
+    }
+    delete ds;
 }
 
 bool MAIN_WIN::isChild(const UI_WINDOW_OBJECT* window) const {
@@ -160,8 +195,6 @@ std::int16_t MAIN_WIN::askYesNoCancel(const char* title, const char* text,
     delete dialog;
     return result;
 }
-
-void MAIN_WIN::fileSaveAs(int) {}
 
 std::int16_t MAIN_WIN::askSaveChanges(const char* title, const char* text) {
     std::int16_t r = askYesNoCancel(title, text, 0);

@@ -10,6 +10,8 @@
 #include "app/status_field.h"
 #include "app/trend_commands.h"
 #include "data/trend_list.h"
+#include "dialogs/dialog_list.h"
+#include "dialogs/directory_service.h"
 #include "dos/console.h"
 #include "dos/path.h"
 #include "kit/kit.h"
@@ -101,10 +103,14 @@ void setDisplayFactoryForTests(DisplayFactory factory) {
 }
 
 void installWorkstationTables() {
-    setUserTable({{"HelpFunction", HelpFunction}});
     std::vector<ObjectTableRow> objects = kitObjectTable();
     objects.push_back({TREND_PANE_CLASS, createTrendPane, "UIW_WINDOW"});
+    objects.push_back(fileListTableRow());
+    objects.push_back(directoryListTableRow());
     setObjectTable(std::move(objects));
+    setUserTable({{"HelpFunction", HelpFunction},
+                  {"FilenameCallback", FilenameCallback},
+                  {"FilterCallback", FilterCallback}});
 }
 
 void outOfMemory() {

@@ -18,6 +18,7 @@ class WindowManager;
 class StatusField;
 class TrendWindow;
 class CommDialog;
+class DIRECTORY_SERVICE;
 struct ConfigRecord;
 
 // Text buffer sizes (with the terminating NUL).
@@ -61,7 +62,7 @@ public:
     std::int16_t trendRunning = 0;
     char dataFilePath[DATA_PATH_SIZE] = {};
     char dataFileName[DATA_PATH_SIZE] = {};
-    kit::UIW_WINDOW* directoryService = nullptr;
+    DIRECTORY_SERVICE* directoryService = nullptr;
     kit::UI_WINDOW_OBJECT* typeList = nullptr;
     kit::UI_WINDOW_OBJECT* typeItems[5] = {};
     kit::UIW_WINDOW* getConfigDialog = nullptr;
@@ -82,9 +83,23 @@ public:
     char statusText[STATUS_TEXT_SIZE] = {};
     std::int16_t reportConnectFailure = 1;
 
-    // The DOS working directory when the window was built ("C:\WORK"): comm.cfg is
-    // written there. Kept here until the file selection window keeps it.
+    // The DOS working directory when the window was built ("C:\WORK"), where the file
+    // selection window returns at the end: comm.cfg is written there. Kept here too,
+    // in full, for a start directory deeper than the window's 128 characters.
     std::string startDirPath;
+
+    // Open and Save As, each in two phases: the first shows the file selection
+    // window, the second (its answer) opens or writes the chosen file.
+    void fileOpen(int command);
+    void fileSaveAs(int command);
+    // 1 when dataFileName is a valid DOS name, else 0 after a message.
+    std::int16_t checkFileName();
+    // By dataFilePath's extension: 1 .47t, 2 .47s, 3 .47c, 4 .pcx, 5 anything else.
+    std::int16_t fileKind();
+    // 0 when the floppy in drive 0 (A:) or 1 (B:) can be read and written, else 1.
+    std::int16_t checkFloppyWritable(int drive);
+    // 1 when dataFilePath opens for reading and writing.
+    std::int16_t dataFileExists();
 
     // True while window is among the window manager's windows and is the very
     // object it was (a later window at the same address does not count).
@@ -97,8 +112,15 @@ private:
     void commConnect();
     void exitCommand();
     bool isChild(const kit::UI_WINDOW_OBJECT* window) const;
-    // Save As of the shown data; a no-op until the file commands exist.
-    void fileSaveAs(int code);
+    void openCommand();
+    void arrangeTypes(bool open);
+    bool saveShown(int kind);
+    // The writers of the shown data: 0, or non-zero when the write failed (the
+    // trend: MSG_DISK_FULL when the disk is full).
+    int saveShownTrend();
+    int saveShownPicture(int handle);
+    int exportShownPicture();
+    int saveShownSetup(int handle);
 };
 
 // The window manager's exit function: queues CMD_EXIT and returns -7.

@@ -1,0 +1,365 @@
+// File - Open and File - Save As: each shows the file selection window, and its
+// answer opens or writes the chosen file.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/codes.h"
+#include "app/main_win.h"
+#include "app/message_window.h"
+#include "bios/disk.h"
+#include "data/trend_window.h"
+#include "dialogs/directory_service.h"
+#include "dos/file.h"
+#include "dos/path.h"
+#include "kit/controls.h"
+#include "kit/display.h"
+#include "kit/globals.h"
+#include "kit/window_manager.h"
+
+using namespace kit;
+
+namespace {
+
+constexpr const char* SAVE_QUESTION = "Displayed data has not been saved to a file yet. Do you "
+                                      "want to save to a file before overwriting it?";
+
+// The name field is grown once per window, not at every showing.
+std::uint64_t grownWindowSerial = 0;
+
+bool sameFile(const char* a, const char* b) {
+    std::string ha, hb;
+    if (a[0] == '\0' || b[0] == '\0' || dos::resolve(a, ha) != 0 || dos::resolve(b, hb) != 0) {
+        return false;
+    }
+    struct stat sa {}, sb {};
+    return ::stat(ha.c_str(), &sa) == 0 && ::stat(hb.c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void setTitle(MAIN_WIN& w, const char* name) {
+    char title[DATA_PATH_SIZE + 16];
+    std::snprintf(title, sizeof title, "Quillon 470 - %s", name);
+    w.handleRequest(REQ_SET_TEXT, title);
+}
+
+} // namespace
+
+void MAIN_WIN::openCommand() {
+    if (savedFlag == 0 && askSaveChanges("Save As", SAVE_QUESTION) == 0) {
+        return;
+    }
+    sendSelf(DO_OPEN_DIALOG);
+}
+
+void MAIN_WIN::arrangeTypes(bool open) {
+    auto* types = dynamic_cast<UIW_WINDOW*>(typeList);
+    if (types == nullptr) {
+        return;
+    }
+    UI_WINDOW_OBJECT* before = types->current();
+    for (UI_WINDOW_OBJECT* item : typeItems) {
+        types->removeObject(item);
+    }
+    auto offer = [types](UI_WINDOW_OBJECT* item) {
+        if (item != nullptr) {
+            types->addObject(item);
+        }
+    };
+    UI_WINDOW_OBJECT* trend = typeItems[0];
+    UI_WINDOW_OBJECT* picture = typeItems[1];
+    UI_WINDOW_OBJECT* config = typeItems[2];
+    UI_WINDOW_OBJECT* pcx = typeItems[3];
+    UI_WINDOW_OBJECT* all = typeItems[4];
+    if (open) {
+        offer(trend);
+        offer(picture);
+        offer(config);
+        offer(all);
+        if (before != nullptr && before != pcx) {
+            types->addObject(before);
+        }
+    } else if (isChild(trendWindow)) {
+        offer(trend);
+        offer(all);
+    } else if (isChild(pictureWindow)) {
+        offer(picture);
+        offer(pcx);
+        offer(all);
+    } else if (isChild(configWindow)) {
+        offer(config);
+        offer(all);
+    }
+    types->redisplay();
+}
+
+namespace {
+
+void showFileWindow(DIRECTORY_SERVICE& ds, int command, const char* title) {
+    ds.openingCommand = static_cast<std::int16_t>(command);
+    ds.handleRequest(REQ_SET_TEXT, const_cast<char*>(title));
+}
+
+} // namespace
+
+void MAIN_WIN::fileOpen(int command) {
+    WindowManager* wm = kit::windowManager();
+    DIRECTORY_SERVICE* ds = directoryService;
+    if (wm == nullptr || ds == nullptr) {
+        return;
+    }
+    if (!wm->contains(ds)) {
+        showFileWindow(*ds, command, "Open");
+        arrangeTypes(true);
+        wm->addWindow(ds);
+        if (auto* field = static_cast<UI_WINDOW_OBJECT*>(
+                ds->handleRequest(REQ_FIND_BY_NAME, const_cast<char*>("FILE_STRING")))) {
+            ds->addObject(field);
+            const Display* d = kit::display();
+            if (d != nullptr && d->displayHeight == 350 && grownWindowSerial != ds->serial) {
+                grownWindowSerial = ds->serial;
+                field->relative.bottom += 5;
+                field->handleEvent(KitEvent(EV_SIZE));
+            }
+        }
+        ds->handleEvent(KitEvent(FD_FILTER, 0));
+        return;
+    }
+    ds->getSelection(dataFilePath, dataFileName);
+    if (checkFileName() == 0) {
+        return;
+    }
+    if (dataFileExists() == 0) {
+        showErrorMessage(MSG_NOT_VALID_PATH, dataFilePath);
+        return;
+    }
+    auto* types = dynamic_cast<UIW_WINDOW*>(typeList);
+    auto choose = [types](UI_WINDOW_OBJECT* item) {
+        if (types != nullptr && item != nullptr) {
+            types->addObject(item);
+        }
+    };
+    bool opened = false;
+    switch (fileKind()) {
+    case 1:
+        choose(typeItems[0]);
+        sendSelf(DO_OPEN_TREND);
+        opened = isChild(trendWindow);
+        break;
+    case 2:
+        choose(typeItems[1]);
+        sendSelf(DO_OPEN_PICTURE);
+        opened = isChild(pictureWindow);
+        break;
+    case 3:
+        choose(typeItems[2]);
+        sendSelf(DO_OPEN_CONFIG);
+        opened = isChild(configWindow);
+        break;
+    default:
+        showErrorMessage(MSG_NOT_VALID_PATH, dataFilePath);
+        return;
+    }
+    if (opened) {
+        wm->removeWindow(ds);
+        savedFlag = 1;
+    }
+}
+
+void MAIN_WIN::fileSaveAs(int command) {
+    WindowManager* wm = kit::windowManager();
+    DIRECTORY_SERVICE* ds = directoryService;
+    if (wm == nullptr || ds == nullptr) {
+        return;
+    }
+    if (!wm->contains(ds)) {
+        showFileWindow(*ds, command, "Save As");
+        arrangeTypes(false);
+        wm->addWindow(ds);
+        if (auto* field = static_cast<UI_WINDOW_OBJECT*>(
+                ds->handleRequest(REQ_FIND_BY_NAME, const_cast<char*>("FILE_STRING")))) {
+            ds->addObject(field);
+            const Display* d = kit::display();
+            if (d != nullptr && d->displayHeight == 350 && grownWindowSerial != ds->serial) {
+                grownWindowSerial = ds->serial;
+                field->relative.bottom += 5;
+                field->handleEvent(KitEvent(EV_SIZE));
+            }
+        }
+        ds->handleEvent(KitEvent(FD_FILTER, 0));
+        return;
+    }
+    ds->getSelection(dataFilePath, dataFileName);
+    if (checkFileName() == 0) {
+        return;
+    }
+    int chosen = fileKind();
+    int shown = isChild(trendWindow) ? 1 : isChild(pictureWindow) ? 2 : isChild(configWindow) ? 3 : 0;
+    if (chosen == 4 && shown == 2) {
+        shown = 4;
+    }
+    if (chosen != shown) {
+        showErrorMessage(MSG_BAD_EXTENSION);
+        return;
+    }
+    if (dataFilePath[0] == 'a' || dataFilePath[0] == 'b') {
+        if (checkFloppyWritable(dataFilePath[0] - 'a') == 1) {
+            char letter[2] = {dataFilePath[0], '\0'};
+            showErrorMessage(MSG_DISK_PROTECTED, letter);
+            return;
+        }
+    }
+    if (dataFileExists() == 1) {
+        char question[DATA_PATH_SIZE + 64];
+        std::snprintf(question, sizeof question,
+                      "The file %s already exists, do you want to overwrite it?", dataFilePath);
+        std::int16_t answer = askYesNoCancel("Save As", question, 1);
+        if (answer == ANSWER_CANCEL) {
+            wm->removeWindow(ds);
+            return;
+        }
+        if (answer != ANSWER_YES) {
+            return;
+        }
+    }
+    if (!saveShown(chosen)) {
+        return;
+    }
+    savedFlag = 1;
+    wm->removeWindow(ds);
+}
+
+bool MAIN_WIN::saveShown(int kind) {
+    if (kind == 1) {
+        bool onItself = sameFile(dataFilePath, trendWindow->trendFilePath);
+        if (trendRunning == 1) {
+            sendSelf(CMD_TREND_STOP);
+        }
+        // The trend that is shown already lives in this file: emptying it first would
+        // lose the recording.
+        if (!onItself) {
+            int handle = dos::open(dataFilePath, dos::RDWR | dos::CREAT | dos::TRUNC | dos::BINARY,
+                                   dos::PERM_READ | dos::PERM_WRITE);
+            if (handle < 0) {
+                showErrorMessage(MSG_CANNOT_ACCESS, dataFilePath);
+                return false;
+            }
+            dos::close(handle);
+        }
+        int r = saveShownTrend();
+        if (r == MSG_DISK_FULL) {
+            showErrorMessage(MSG_DISK_FULL, dataFileName);
+            dos::unlink(dataFilePath);
+            return false;
+        }
+        if (r != 0) {
+            showErrorMessage(MSG_WRITE_ERROR, dataFileName);
+            return false;
+        }
+        setTitle(*this, dataFileName);
+        return true;
+    }
+    setTitle(*this, dataFileName);
+    int r = -1;
+    if (kind == 4) {
+        r = exportShownPicture();
+    } else {
+        int handle = createDataFile();
+        if (handle < 0) {
+            return false;
+        }
+        r = kind == 2 ? saveShownPicture(handle) : saveShownSetup(handle);
+        if (r == 0) {
+            dos::close(handle);
+        }
+    }
+    if (r != 0) {
+        if (errno == ENOSPC) {
+            showErrorMessage(MSG_DISK_FULL, dataFileName);
+            dos::unlink(dataFilePath);
+        } else {
+            showErrorMessage(MSG_WRITE_ERROR, dataFileName);
+        }
+        return false;
+    }
+    return true;
+}
+
+std::int16_t MAIN_WIN::checkFileName() {
+    char name[DATA_PATH_SIZE];
+    std::snprintf(name, sizeof name, "%s", dataFileName);
+    if (std::strchr(name, ' ') != nullptr) {
+        showErrorMessage(MSG_NOT_VALID_PATH, dataFileName);
+        return 0;
+    }
+    const char* dot = std::strchr(name, '.');
+    std::size_t extension = dot != nullptr ? std::strlen(dot) : 0;
+    if (extension > 4) {
+        showErrorMessage(MSG_EXTENSION_TOO_LONG, dataFileName);
+        return 0;
+    }
+    std::size_t base = dot != nullptr ? static_cast<std::size_t>(dot - name) : std::strlen(name);
+    if (base > 8) {
+        showErrorMessage(MSG_NAME_TOO_LONG, dataFileName);
+        return 0;
+    }
+    return 1;
+}
+
+std::int16_t MAIN_WIN::fileKind() {
+    const char* dot = std::strrchr(dataFilePath, '.');
+    if (dot == nullptr) {
+        return 5;
+    }
+    if (std::strcmp(dot, ".47s") == 0) {
+        return 2;
+    }
+    if (std::strcmp(dot, ".47t") == 0) {
+        return 1;
+    }
+    if (std::strcmp(dot, ".47c") == 0) {
+        return 3;
+    }
+    if (std::strcmp(dot, ".pcx") == 0) {
+        return 4;
+    }
+    return 5;
+}
+
+std::int16_t MAIN_WIN::checkFloppyWritable(int drive) {
+    unsigned char sector[bios::SECTOR_SIZE];
+    bios::DiskRequest request;
+    request.unit = drive;
+    request.head = 0;
+    request.track = 1;
+    request.sector = 1;
+    request.count = 1;
+    request.buffer = sector;
+    bool read = false;
+    request.service = bios::DISK_READ;
+    for (int attempt = 0; attempt < 3 && !read; ++attempt) {
+        read = bios::diskStatus(bios::biosDisk(request)) == bios::DISK_OK;
+    }
+    if (!read) {
+        return 1;
+    }
+    request.service = bios::DISK_WRITE;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (bios::diskStatus(bios::biosDisk(request)) == bios::DISK_OK) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+std::int16_t MAIN_WIN::dataFileExists() {
+    int handle = dos::open(dataFilePath, dos::RDWR | dos::BINARY);
+    if (handle < 0) {
+        return 0;
+    }
+    dos::close(handle);
+    return 1;
+}

@@ -1,0 +1,23 @@
+// Save As hands the shown data to the writer of its kind.
+#include "app/main_win.h"
+#include "data/config_record.h"
+#include "data/picture.h"
+#include "data/trend_window.h"
+
+int MAIN_WIN::saveShownTrend() {
+    return trendWindow->saveTrendFile(dataFilePath);
+}
+
+int MAIN_WIN::saveShownPicture(int handle) {
+    auto* picture = dynamic_cast<PictureObject*>(pictureObject);
+    return picture != nullptr ? picture->savePictureFile(handle) : -1;
+}
+
+int MAIN_WIN::exportShownPicture() {
+    auto* picture = dynamic_cast<PictureObject*>(pictureObject);
+    return picture != nullptr ? picture->exportPcx(dataFilePath) : -1;
+}
+
+int MAIN_WIN::saveShownSetup(int handle) {
+    return configRecord != nullptr ? configRecord->saveConfigFile(handle) : -1;
+}
