@@ -1,6 +1,11 @@
-// Fetches the picture ("QP 2", 7215 bytes) from the paced simulator at 19200 baud and
-// prints the transfer time against the wire time and the CPU time the process used.
-// Usage: bench_picture_fetch [runs]
+// The link's cost against the paced simulator at 19200 baud:
+// 1. fetching the picture ("QP 2", 7215 bytes): transfer time against the wire time
+//    and the CPU time the process used;
+// 2. receiving reading lines as the main loop does while a trend records (wait on the
+//    port's wake descriptor for at most 20 ms, then read every line that waits): the
+//    CPU time per 1000 lines.
+// Usage: bench_picture_fetch [runs] [lines]
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -8,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,54 +24,80 @@ extern char** environ;
 
 namespace {
 
+constexpr std::int32_t kBaud = 19200;
+
 double seconds(clockid_t id) {
     timespec ts{};
     clock_gettime(id, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
-    const std::int32_t baud = 19200;
-    char dir[] = "/tmp/ql470-bench-XXXXXX";
-    if (!mkdtemp(dir))
-        return 1;
-    std::string link = std::string(dir) + "/com1";
-    std::vector<std::string> args = {METERSIM_PATH, "--baud", std::to_string(baud), "--link", link};
-    std::vector<char*> argv2;
+// The simulator on a link in dir, with extra options; its pid, or -1.
+pid_t startMeter(const std::string& link, std::vector<std::string> extra) {
+    std::vector<std::string> args = {METERSIM_PATH, "--baud", std::to_string(kBaud), "--link",
+                                      link};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
     for (auto& a : args)
-        argv2.push_back(a.data());
-    argv2.push_back(nullptr);
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     int out[2];
     if (pipe(out) != 0)
-        return 1;
+        return -1;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     posix_spawn_file_actions_addclose(&fa, out[0]);
     pid_t pid = -1;
-    if (posix_spawn(&pid, METERSIM_PATH, &fa, nullptr, argv2.data(), environ) != 0)
-        return 1;
+    int rc = posix_spawn(&pid, METERSIM_PATH, &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
     close(out[1]);
+    if (rc != 0) {
+        close(out[0]);
+        return -1;
+    }
     char ready[256];
     FILE* f = fdopen(out[0], "r");
-    if (!f || !fgets(ready, sizeof ready, f))
-        return 1;
-    fclose(f);
-    setenv("QL470_COM1", link.c_str(), 1);
-
-    int rc = 0;
-    char id[30];
-    if (identifyMeter(0, baud, 0, id, 30, 1000, 4200) != 0) {
-        std::fprintf(stderr, "no meter\n");
-        rc = 1;
+    bool ok = f && fgets(ready, sizeof ready, f); // it names the link once it is there
+    if (f)
+        fclose(f);
+    if (!ok) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return -1;
     }
-    const double wire = 7215.0 * 10.0 / baud;
+    return pid;
+}
+
+void stopMeter(pid_t pid) {
+    closeLink();
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+bool connect(const std::string& link) {
+    setenv("QL470_COM1", link.c_str(), 1);
+    char id[30];
+    if (identifyMeter(0, kBaud, 0, id, 30, 1000, 4200) != 0) {
+        std::fprintf(stderr, "no meter\n");
+        return false;
+    }
+    return true;
+}
+
+int pictures(const std::string& dir, int runs) {
+    std::string link = dir + "/com1";
+    pid_t pid = startMeter(link, {});
+    if (pid < 0 || !connect(link)) {
+        if (pid >= 0)
+            stopMeter(pid);
+        return 1;
+    }
+    const double wire = 7215.0 * 10.0 / kBaud;
     std::vector<std::uint8_t> stream(7215);
-    double worst = 0;
-    for (int i = 0; rc == 0 && i < runs; ++i) {
+    double worstRatio = 0, worstCpu = 0;
+    int rc = 0;
+    for (int i = 0; i < runs; ++i) {
         double t0 = seconds(CLOCK_MONOTONIC), c0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
         std::int16_t r = sendCommand("QP 2", 1, stream.data(), 7215);
         double t1 = seconds(CLOCK_MONOTONIC), c1 = seconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -75,15 +107,71 @@ int main(int argc, char** argv) {
             break;
         }
         double ratio = (t1 - t0) / wire;
-        worst = std::max(worst, ratio);
-        std::printf("run %d: transfer %.3f s, wire %.3f s, ratio %.4f, link CPU %.4f s (%.2f%%)\n",
-                    i + 1, t1 - t0, wire, ratio, c1 - c0, 100.0 * (c1 - c0) / (t1 - t0));
+        double cpu = 100.0 * (c1 - c0) / (t1 - t0);
+        worstRatio = std::max(worstRatio, ratio);
+        worstCpu = std::max(worstCpu, cpu);
+        std::printf("picture %d: transfer %.3f s, wire %.3f s, ratio %.4f, link CPU %.4f s "
+                    "(%.2f%% of a core)\n",
+                    i + 1, t1 - t0, wire, ratio, c1 - c0, cpu);
     }
     if (rc == 0)
-        std::printf("worst ratio %.4f (target <= 1.05)\n", worst);
-    closeLink();
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+        std::printf("worst ratio %.4f (target <= 1.01), worst CPU %.2f%% of a core (target <= "
+                    "1%%)\n",
+                    worstRatio, worstCpu);
+    stopMeter(pid);
+    std::fflush(stdout);
+    return rc;
+}
+
+int readingLines(const std::string& dir, int count) {
+    std::string link = dir + "/com1-trend";
+    // A line every 12 ms: about 80 lines a second, most of what 19200 baud carries.
+    pid_t pid = startMeter(link, {"--trend", "12"});
+    if (pid < 0 || !connect(link)) {
+        if (pid >= 0)
+            stopMeter(pid);
+        return 1;
+    }
+    int wake = serialWakeFd(meterLink.serialPort);
+    char line[100];
+    flushLink();
+    readTextReply(line, sizeof line, LINK_TERM_CRLF); // the line the flush may have cut
+    int lines = 0, bad = 0;
+    double t0 = seconds(CLOCK_MONOTONIC), c0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    while (lines < count && seconds(CLOCK_MONOTONIC) - t0 < 120) {
+        pollfd p{wake, POLLIN, 0};
+        poll(&p, 1, 20);
+        serialWakeAcknowledge(meterLink.serialPort);
+        while (lines < count && dataWaiting() == 1) {
+            if (readTextReply(line, sizeof line, LINK_TERM_CRLF) != 0 || line[0] != '+')
+                ++bad;
+            ++lines;
+        }
+    }
+    double t1 = seconds(CLOCK_MONOTONIC), c1 = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    stopMeter(pid);
+    if (lines < count || bad != 0) {
+        std::fprintf(stderr, "reading lines: %d of %d, %d bad\n", lines, count, bad);
+        return 1;
+    }
+    std::printf("reading lines: %d in %.2f s, CPU %.4f s (%.2f%% of a core), %.4f CPU-s per "
+                "1000 lines\n",
+                lines, t1 - t0, c1 - c0, 100.0 * (c1 - c0) / (t1 - t0),
+                (c1 - c0) * 1000.0 / lines);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
+    const int lines = argc > 2 ? std::atoi(argv[2]) : 1000;
+    char dir[] = "/tmp/ql470-bench-XXXXXX";
+    if (!mkdtemp(dir))
+        return 1;
+    int rc = pictures(dir, runs);
+    if (rc == 0 && lines > 0)
+        rc = readingLines(dir, lines);
     rmdir(dir);
     return rc;
 }

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "serial/port.h"
 #include "serial/serial.h"
@@ -102,23 +104,55 @@ TEST_F(DevicePortTest, RawTransparentLineBothWays) {
     EXPECT_EQ(serialStatusItem(0, SERIAL_ITEM_OVERFLOW), 0);
 }
 
-TEST_F(DevicePortTest, DataWaitingWakesTheFdAndDrainEmptiesIt) {
+TEST_F(DevicePortTest, ALineEndWakesTheFdAndDrainEmptiesIt) {
     setenv("QL470_COM1", pty.path().c_str(), 1);
     ASSERT_EQ(serialOpen(0, 3, 4200, 1000, 9600, 0, 1, 8, 1, 1), 0);
     SerialPort* port = serialPortObject(0);
-    ASSERT_EQ(::write(pty.master(), "1.5 V\r\n", 7), 7);
     pollfd p{serialWakeFd(port), POLLIN, 0};
+    ASSERT_EQ(::write(pty.master(), "1.5", 3), 3);
+    EXPECT_EQ(::poll(&p, 1, 100), 0) << "no line end yet";
+    ASSERT_EQ(::write(pty.master(), " V\r\n", 4), 4);
     ASSERT_EQ(::poll(&p, 1, 5000), 1);
     EXPECT_EQ(serialPeek(port), '1');
     char line[100];
     EXPECT_EQ(serialReadLineTimed(port, line, sizeof line, SERIAL_TERM_CRLF, 5000), 0);
     EXPECT_STREQ(line, "1.5 V");
-    serialWakeAcknowledge(port);
-    EXPECT_EQ(::poll(&p, 1, 0), 0);
-    ASSERT_EQ(::write(pty.master(), "junk", 4), 4);
+    EXPECT_EQ(::poll(&p, 1, 0), 0) << "the read took what raised it";
+    ASSERT_EQ(::write(pty.master(), "junk\r", 5), 5);
     ASSERT_EQ(::poll(&p, 1, 5000), 1);
     EXPECT_EQ(serialDrainInput(port), 0);
     EXPECT_EQ(serialPeek(port), SERIAL_TIMEOUT);
+    EXPECT_EQ(::poll(&p, 1, 0), 0);
+}
+
+// A read waits for what it needs (its line end, its count), not for each byte, and
+// still gets what arrived when its time-out passes.
+TEST_F(DevicePortTest, ReadsEndWithTheirLineOrCountOrTakeWhatCameAtTheTimeOut) {
+    setenv("QL470_COM1", pty.path().c_str(), 1);
+    ASSERT_EQ(serialOpen(0, 3, 4200, 1000, 19200, 0, 1, 8, 1, 1), 0);
+    SerialPort* port = serialPortObject(0);
+    std::thread meter([&] {
+        for (char c : std::string("+1.2345 V DC 10:00:00\r\n")) {
+            ::write(pty.master(), &c, 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    char line[100];
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(serialReadLineTimed(port, line, sizeof line, SERIAL_TERM_CRLF, 5000), 0);
+    auto took = std::chrono::steady_clock::now() - t0;
+    meter.join();
+    EXPECT_STREQ(line, "+1.2345 V DC 10:00:00");
+    EXPECT_LT(took, std::chrono::milliseconds(1000)) << "woken by the line end, not the time-out";
+
+    ASSERT_EQ(::write(pty.master(), "0123456789", 10), 10);
+    char block[20];
+    EXPECT_EQ(serialReadBlockTimed(port, block, 20, 300), SERIAL_TIMEOUT);
+    EXPECT_EQ(serialTransferCount(port), 10) << "fewer than it waited for, but not lost";
+    EXPECT_EQ(std::string(block, 10), "0123456789");
+    ASSERT_EQ(::write(pty.master(), "abc\r", 4), 4);
+    EXPECT_EQ(serialReadLineTimed(port, line, sizeof line, '\r', 300), 0);
+    EXPECT_STREQ(line, "abc");
 }
 
 TEST_F(DevicePortTest, FullRingLeavesBytesWithTheDriverInsteadOfLosingThem) {

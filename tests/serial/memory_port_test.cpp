@@ -143,8 +143,11 @@ TEST_F(MemoryPortTest, TransmitQueueFillsAndTimesOut) {
     EXPECT_EQ(serialClearOutput(port), 0);
 }
 
-TEST_F(MemoryPortTest, WakeFdBecomesReadableWhenDataArrives) {
-    serial::MemoryPort* mem = open();
+// The descriptor an event loop waits on rises for a line end (or half a buffer),
+// not for every byte, and falls once reads have taken what raised it.
+TEST_F(MemoryPortTest, WakeFdRisesForALineEndAndFallsWhenItIsRead) {
+    const int ring = 64;
+    serial::MemoryPort* mem = open(ring);
     SerialPort* port = serialPortObject(0);
     int fd = serialWakeFd(port);
     ASSERT_GE(fd, 0);
@@ -153,11 +156,28 @@ TEST_F(MemoryPortTest, WakeFdBecomesReadableWhenDataArrives) {
         return ::poll(&p, 1, 0) == 1;
     };
     EXPECT_FALSE(readable());
-    mem->arrive(clock.peekMs() + 50, "1.0 V\r\n");
+    mem->arrive(clock.peekMs() + 50, "1.0 V");
+    mem->arrive(clock.peekMs() + 60, "\r\n2.0 V\r\n3.0");
     clock.advance(50);
     EXPECT_EQ(serialPeek(port), '1'); // the peer's bytes come in on the next call
+    EXPECT_FALSE(readable()) << "part of a line";
+    clock.advance(10);
+    EXPECT_EQ(serialPeek(port), '1');
     EXPECT_TRUE(readable());
     serialWakeAcknowledge(port);
+    EXPECT_TRUE(readable()) << "two lines still wait";
+    char line[100];
+    EXPECT_EQ(serialReadLineTimed(port, line, sizeof line, SERIAL_TERM_CRLF, 100), 0);
+    EXPECT_TRUE(readable()) << "one line still waits";
+    EXPECT_EQ(serialReadLineTimed(port, line, sizeof line, SERIAL_TERM_CRLF, 100), 0);
+    EXPECT_STREQ(line, "2.0 V");
+    EXPECT_FALSE(readable()) << "only the start of the next line is left";
+
+    // Half a buffer of bytes without a line end raises it too; draining lowers it.
+    mem->arrive(clock.peekMs(), std::string(ring / 2, 'x'));
+    EXPECT_EQ(serialPeek(port), '3');
+    EXPECT_TRUE(readable());
+    EXPECT_EQ(serialDrainInput(port), 0);
     EXPECT_FALSE(readable());
     EXPECT_EQ(serialWakeFd(nullptr), -1);
 }

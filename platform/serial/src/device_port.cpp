@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -44,6 +45,13 @@ speed_t speedOf(std::int32_t baud) {
     speed_t speed = termiosSpeed(baud);
     return speed == B0 ? B19200 : speed;
 }
+
+// How long received bytes gather in the driver between two reads. Short against
+// any reply's time-out; at 19200 baud about 10 bytes.
+constexpr std::chrono::milliseconds kReadSlice{5};
+// The longest such wait while a block read still misses many bytes: the driver
+// holds far more than arrives meanwhile at any rate.
+constexpr std::chrono::milliseconds kLongSlice{50};
 
 class DevicePort final : public SerialPort {
 public:
@@ -213,7 +221,20 @@ private:
         }
     }
 
+    // With mu_ held: how long to leave arriving bytes with the driver. A reader that
+    // waits for a count cannot have it before those bytes had time to come.
+    std::chrono::milliseconds sliceLocked() const {
+        std::size_t want = wantedCountLocked();
+        if (want == SIZE_MAX || want <= ringCount_)
+            return kReadSlice;
+        std::int64_t ms = static_cast<std::int64_t>(want - ringCount_) * 10000 /
+                          std::max<std::int32_t>(1, settings_.baud); // 10 bits a byte at least
+        return std::clamp(std::chrono::milliseconds(ms), kReadSlice, kLongSlice);
+    }
+
     void run() {
+        using steady = std::chrono::steady_clock;
+        steady::time_point quietUntil{};
         for (;;) {
             bool wantOut;
             bool wantIn;
@@ -227,12 +248,34 @@ private:
                 readPaused_ = !wantIn;
                 hung = hungUp_;
             }
+            // What arrives is left with the driver for one slice and then taken at
+            // once: a few reads per reply instead of one per byte.
+            int timeoutMs = -1;
+            bool quiet = false;
+            if (wantIn && !hung) {
+                auto left = std::chrono::ceil<std::chrono::milliseconds>(quietUntil - steady::now());
+                if (left.count() > 0) {
+                    wantIn = false;
+                    quiet = true;
+                    timeoutMs = static_cast<int>(left.count());
+                }
+            }
             short events = static_cast<short>((wantIn ? POLLIN : 0) | (wantOut ? POLLOUT : 0));
             pollfd fds[2] = {{kickFd_, POLLIN, 0}, {hung || events == 0 ? -1 : fd_, events, 0}};
-            if (::poll(fds, 2, -1) < 0) {
+            int ready = ::poll(fds, 2, timeoutMs);
+            if (ready < 0) {
                 if (errno == EINTR)
                     continue;
                 return;
+            }
+            // The slice is over: read what gathered without asking poll first.
+            bool sliceOver = quiet && ready == 0;
+            if (!sliceOver && (fds[1].revents & POLLIN) && !(fds[1].revents & (POLLHUP | POLLERR))) {
+                // Bytes are coming: let more gather with the driver for a slice, then
+                // take them all at once (a hang-up is looked at at once).
+                std::lock_guard lock(mu_);
+                quietUntil = steady::now() + sliceLocked();
+                fds[1].revents &= static_cast<short>(~POLLIN);
             }
             if (fds[0].revents & POLLIN) {
                 std::uint64_t v;
@@ -241,7 +284,7 @@ private:
             }
             if (stop_)
                 return;
-            if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+            if (sliceOver || (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
                 std::uint8_t buf[4096];
                 std::lock_guard lock(mu_);
                 // Decoding never makes more bytes than it reads, so this always fits.
@@ -251,6 +294,8 @@ private:
                     errno = EAGAIN;
                 if (n > 0) {
                     decode(buf, static_cast<std::size_t>(n), false);
+                } else if (sliceOver && (n == 0 || errno == EAGAIN)) {
+                    // nothing gathered (a terminal without data reads 0): wait in poll
                 } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
                     hungUp_ = true; // nothing more will come; stop watching the device
                     cv_.notify_all();

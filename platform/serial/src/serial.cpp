@@ -32,37 +32,71 @@ void SerialPort::signalWake() {
 }
 
 void SerialPort::wakeAcknowledge() {
+    std::unique_lock lock(mu_);
     if (wakeFd_ < 0)
         return;
     std::uint64_t value = 0;
     while (::read(wakeFd_, &value, sizeof value) < 0 && errno == EINTR) {
     }
+    wakeRaised_ = false;
+    updateWakeLocked(); // what still waits keeps it raised
+}
+
+void SerialPort::updateWakeLocked() {
+    bool want = wakeWanted();
+    if (want == wakeRaised_ || wakeFd_ < 0)
+        return;
+    if (want) {
+        signalWake();
+    } else {
+        std::uint64_t value = 0;
+        while (::read(wakeFd_, &value, sizeof value) < 0 && errno == EINTR) {
+        }
+    }
+    wakeRaised_ = want;
 }
 
 void SerialPort::receiveLocked(const std::uint8_t* data, std::size_t n) {
     if (n == 0)
         return;
+    bool wanted = false;
     for (std::size_t i = 0; i < n; ++i) {
         if (ringCount_ == ring_.size()) {
             flags_ |= OVERFLOW; // the byte is lost
             continue;
         }
-        ring_[(ringHead_ + ringCount_) % ring_.size()] = data[i];
+        std::uint8_t c = data[i];
+        ring_[(ringHead_ + ringCount_) % ring_.size()] = c;
         ++ringCount_;
+        if (c == '\r' || c == '\n')
+            ++lineEnds_;
+        if (c == wantByte_)
+            wanted = true;
     }
-    cv_.notify_all();
-    signalWake();
+    // A reader is woken for what it waits for, not for every byte; a full ring
+    // wakes it too, since only it can make room.
+    if (wanted || ringCount_ >= wantCount_ || ringCount_ == ring_.size())
+        cv_.notify_all();
+    updateWakeLocked();
+}
+
+void SerialPort::takenLocked() {
+    updateWakeLocked();
+    if (ringCount_ < ring_.size())
+        receiveRoomMade();
 }
 
 SerialPort::RoomGuard::~RoomGuard() {
-    if (port->ringCount_ < port->ring_.size())
-        port->receiveRoomMade();
+    port->wantNothingLocked();
+    port->takenLocked();
 }
 
 std::uint8_t SerialPort::ringPop() {
     std::uint8_t c = ring_[ringHead_];
     ringHead_ = (ringHead_ + 1) % ring_.size();
     --ringCount_;
+    if (c == '\r' || c == '\n')
+        --lineEnds_;
     return c;
 }
 
@@ -99,8 +133,10 @@ int SerialPort::drainInput() {
     pollArrivals();
     ringHead_ = 0;
     ringCount_ = 0;
-    receiveRoomMade();
-    return deviceDrainInput();
+    lineEnds_ = 0;
+    int rc = deviceDrainInput(); // discards what the device still holds, untouched by the ring
+    takenLocked();
+    return rc;
 }
 
 int SerialPort::writeBytes(const std::uint8_t* data, int count, bool wait, std::int32_t timeoutMs,
@@ -157,8 +193,11 @@ int SerialPort::readLine(char* buffer, int size, int terminator, std::int32_t ti
     const std::int64_t deadline = deadlineAfter(timeoutMs);
     auto wait = [&](std::int64_t d) { waitForChange(lock, d); };
     auto poll = [&] { pollArrivals(); };
+    // Woken for the byte that ends the line, or for enough bytes to fill it.
+    const int endByte = terminator == SERIAL_TERM_CRLF ? '\n' : terminator;
     int n = 0;
     for (;;) {
+        wantLocked(static_cast<std::size_t>(size - n), endByte);
         if (!waitFor(
                 deadline, [&] { return ringCount_ > 0; }, wait, poll)) {
             buffer[n] = '\0';
@@ -167,6 +206,7 @@ int SerialPort::readLine(char* buffer, int size, int terminator, std::int32_t ti
         std::uint8_t c = ringAt(0);
         if (terminator == SERIAL_TERM_CRLF && c == '\r') {
             // The pair ends the line only when LF follows; wait to see the next byte.
+            wantLocked(2, -1);
             if (!waitFor(
                     deadline, [&] { return ringCount_ > 1; }, wait, poll)) {
                 if (n < size - 1) { // a lone CR at the time-out is part of what arrived
@@ -199,6 +239,7 @@ int SerialPort::readBlock(std::uint8_t* buffer, int count, std::int32_t timeoutM
     std::unique_lock lock(mu_);
     const std::int64_t deadline = deadlineAfter(timeoutMs);
     int moved = 0;
+    int result = SERIAL_OK;
     for (;;) {
         bool took = false;
         while (moved < count && ringCount_ > 0) {
@@ -206,18 +247,23 @@ int SerialPort::readBlock(std::uint8_t* buffer, int count, std::int32_t timeoutM
             took = true;
         }
         if (took)
-            receiveRoomMade();
+            takenLocked();
         if (moved == count)
             break;
+        // Woken once the rest is there, or half a ring of it, which leaves the other
+        // half to fill meanwhile.
+        std::size_t rest = static_cast<std::size_t>(count - moved);
+        wantLocked(std::max<std::size_t>(1, std::min(rest, ring_.size() / 2)), -1);
         if (!waitFor(
                 deadline, [&] { return ringCount_ > 0; },
                 [&](std::int64_t d) { waitForChange(lock, d); }, [&] { pollArrivals(); })) {
-            transferCount = moved;
-            return SERIAL_TIMEOUT;
+            result = SERIAL_TIMEOUT;
+            break;
         }
     }
+    wantNothingLocked();
     transferCount = moved;
-    return SERIAL_OK;
+    return result;
 }
 
 int SerialPort::peek() {

@@ -4,6 +4,7 @@
 // how to wait for a change and what to do when bytes are queued for sending.
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -73,9 +74,12 @@ protected:
     virtual int peekFault() { return 0; }
 
     // With mu_ held: append received bytes; those that do not fit are lost and latch
-    // the overflow flag.
+    // the overflow flag. Wakes a waiting reader only once what it waits for is there.
     void receiveLocked(const std::uint8_t* data, std::size_t n);
     void latchLocked(unsigned flags) { flags_ |= flags; }
+    // With mu_ held: the ring count a waiting block read needs before it is woken;
+    // SIZE_MAX when no such read waits (nobody, or a line read that waits for its end).
+    std::size_t wantedCountLocked() const { return wantByte_ < 0 ? wantCount_ : SIZE_MAX; }
     void signalWake();
 
     SerialSettings settings_;
@@ -95,7 +99,23 @@ private:
     std::uint8_t ringAt(std::size_t i) const { return ring_[(ringHead_ + i) % ring_.size()]; }
     std::uint8_t ringPop();
     bool flag(unsigned f);
+    // With mu_ held: what the waiting reader needs before it is worth waking.
+    void wantLocked(std::size_t count, int byte) {
+        wantCount_ = count;
+        wantByte_ = byte;
+    }
+    void wantNothingLocked() { wantLocked(SIZE_MAX, -1); }
+    // With mu_ held: bytes were taken from the ring.
+    void takenLocked();
+    // With mu_ held: raise or lower the wake descriptor to match the ring.
+    void updateWakeLocked();
+    bool wakeWanted() const { return lineEnds_ > 0 || ringCount_ * 2 >= ring_.size(); }
+
     int wakeFd_ = -1;
+    bool wakeRaised_ = false;          // mu_
+    std::size_t lineEnds_ = 0;         // CR and LF bytes in the ring; mu_
+    std::size_t wantCount_ = SIZE_MAX; // wake the reader at this many bytes; mu_
+    int wantByte_ = -1;                // or when this byte arrives; mu_
 };
 
 namespace serial {

@@ -3,6 +3,11 @@
 // a transmit queue drained to the device, timed line and block transfers and latched
 // line-error indications. Port 0 is COM1, port 1 is COM2.
 //
+// Received bytes are taken from the device in short time slices, and a timed read
+// is woken only when what it waits for has come (its line end, enough bytes to fill
+// its buffer or count, half a buffer of a long block) or its time-out passes: a
+// transfer costs a few wake-ups, not one per byte, and waits at most a slice longer.
+//
 // Results: 0 (or a positive value) is success; SERIAL_TIMEOUT (-8) when a timed
 // operation's time-out passed; other negative values are the SERIAL_* errors below.
 // Every wait is measured on pc::runtimeClock().
@@ -81,7 +86,12 @@ int serialStatusItem(int portNumber, int item);
 // The next received byte (0..255) without taking it; SERIAL_TIMEOUT when none waits.
 int serialPeek(SerialPort* port);
 
-// A file descriptor that becomes readable when received data arrives, for an event
-// loop to wait on; -1 for a null port. It stays readable until acknowledged.
+// A file descriptor for an event loop to wait on; -1 for a null port. It is
+// readable while a line end (CR or LF) waits in the receive buffer, or the buffer
+// is at least half full, and stops being readable once reads have taken them: a
+// loop that waits on it and reads a line when it fires neither misses a line nor
+// spins on a partial one. Bytes without a line end do not raise it.
 int serialWakeFd(SerialPort* port);
+// Lowers the descriptor unless a line end or half a buffer still waits (reads
+// lower it by themselves; this is for a caller that gives up on what waits).
 void serialWakeAcknowledge(SerialPort* port);
