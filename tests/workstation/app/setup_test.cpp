@@ -218,6 +218,7 @@ TEST_F(SetupCommands, GettingThePresentSetupShowsItDecoded) {
     EXPECT_EQ(shownBlock(), meterSetup(2));
     EXPECT_EQ(titleOf(*w.configWindow), "Configuration 2 - MEMORY 2");
     EXPECT_EQ(find(*w.configWindow, NUMID_TITLE)->font, 3);
+    EXPECT_NE(find(*w.configWindow, NUMID_TITLE)->woFlags & WOF_CODE_PAGE_437, 0u);
 }
 
 TEST_F(SetupCommands, AnEmptySetupShowsTheWindowAsDefinedAndCountsAsSaved) {

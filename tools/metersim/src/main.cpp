@@ -25,10 +25,10 @@
 
 namespace {
 
-// Setups 1..7 of a line, each as DIR/memory-N.bin (through a temporary file, so a
+// Setups 0..7 of a line, each as DIR/memory-N.bin (through a temporary file, so a
 // reader never sees half a block).
 void writeMemories(const std::string& dir, const metersim::MeterSimulator& sim) {
-    for (int n = 1; n <= 7; ++n) {
+    for (int n = 0; n <= 7; ++n) {
         std::string path = dir + "/memory-" + std::to_string(n) + ".bin";
         std::string tmp = path + ".tmp";
         {
@@ -135,7 +135,7 @@ void usage() {
               "  --identity TEXT    the \"ID\" reply: model,version,serial\n"
               "  --setup N FILE     setup N (0..7) from a 176-byte block or a .47c file\n"
               "  --picture FILE     the \"QP 2\" stream from a .47s file (its last 7215 bytes)\n"
-              "  --memories DIR     write setups 1..7 to DIR/memory-N.bin at start and after each\n"
+              "  --memories DIR     write setups 0..7 to DIR/memory-N.bin at start and after each\n"
               "                     \"PM n\"\n"
               "  --scale F          the threshold scale in the \"QW 0\" reply (default 1.0)\n"
               "  --trend MS         send a reading line every MS milliseconds\n"

@@ -486,12 +486,9 @@ void setConfigTitle(MAIN_WIN& w, std::int16_t setup) {
     }
     std::string title = configTitle(w.configRecord->hostBlock, setup);
     UI_WINDOW_OBJECT* titleObject = findNumber(*w.configWindow, NUMID_TITLE);
-    if (titleObject != nullptr) {
-        // The name's ohm and micro signs are code page 437 bytes.
-        titleObject->woFlags |= WOF_CODE_PAGE_437;
-        if (setup != 0) {
-            titleObject->setFont(3);
-        }
+    // The window is code page 437, its title with it: the name's ohm and micro signs.
+    if (titleObject != nullptr && setup != 0) {
+        titleObject->setFont(3);
     }
     w.configWindow->handleRequest(REQ_SET_TEXT, title.data());
 }

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# End to end in a terminal: the setup commands of ql470dos /t in tmux (80x25)
+# against metersim, whose setups are written out to memory-N.bin.
+# Usage: e2e_setups.sh QL470DOS METERSIM CASE
+#   getsend   Get the present setup shows it decoded; Send stores it into memory 4
+#   saveopen  Get, Save As a .47c, Send into memory 4, reopen the .47c
+# Exit 77 (skipped) without tmux.
+set -euo pipefail
+ql470dos=$1 metersim=$2 case=$3
+command -v tmux >/dev/null || { echo "tmux missing: skipped"; exit 77; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ql470-e2e-setup.XXXXXX")
+sock=ql470-e2e-setup-$$-$case
+sim=
+cleanup() {
+  tmux -L "$sock" kill-server 2>/dev/null || true
+  [ -n "$sim" ] && { kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; }
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir "$work/mem"
+"$metersim" --link "$work/com1" --baud 9600 --memories "$work/mem" >"$work/metersim.log" 2>&1 &
+sim=$!
+for _ in $(seq 200); do [ -e "$work/com1" ] && [ -e "$work/mem/memory-7.bin" ] && break; sleep 0.05; done
+[ -e "$work/com1" ] || { cat "$work/metersim.log"; exit 1; }
+
+screen() { tmux -L "$sock" capture-pane -p -t e2e 2>/dev/null || true; }
+waitFor() {
+  local deadline=$((SECONDS + ${2:-30}))
+  while ((SECONDS < deadline)); do
+    if screen | grep -qF -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  echo "timed out waiting for: $1"; echo "---- screen ----"; screen; return 1
+}
+waitGone() {
+  local deadline=$((SECONDS + ${2:-30}))
+  while ((SECONDS < deadline)); do
+    if ! screen | grep -qF -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  echo "timed out waiting for the screen to lose: $1"; screen; return 1
+}
+keys() { tmux -L "$sock" send-keys -t e2e "$@"; }
+start() {
+  tmux -L "$sock" -f /dev/null new-session -d -s e2e -x 80 -y 25 -c "$work" \
+    "env TERM=xterm-256color QL470_COM1=$work/com1 QL470_DRIVE_C=$work QL470_SOUND=0 $ql470dos $*; echo EXITED \$?; sleep 30"
+}
+# The simulator's present setup as the window shows it.
+expectPresentSetup() {
+  waitFor "Present Configuration"
+  waitFor "Function: OFF"
+  waitFor "Primary Reading: Hz"
+  waitFor "Function Range: 30V AC"
+  waitFor "Positive Threshold: 3200.00V"
+  waitFor "Negative Threshold: -3200.00V"
+  waitFor "Autorange: Manual"
+  waitFor "Beeper: Enable"
+  waitFor "Time Setting: 2 µs"
+}
+getPresentSetup() {
+  keys M-s; waitFor "Send setup"; keys g
+  waitFor "Setup to read from the meter:"
+  waitFor "(*) Present setup"
+  keys Enter
+  waitGone "Setup to read from the meter:"
+  expectPresentSetup
+  waitFor "$connected"
+}
+# Send the shown setup into memory 4: down from Memory 1 to Memory 4, mark it, accept.
+sendToMemory4() {
+  keys M-s; waitFor "Send setup"; keys s
+  waitFor "Meter memory to store it in:"
+  keys Down Down Down Space
+  waitFor "(*) Memory 4"
+  keys Enter
+  waitFor "Configuration has been sent successfully."
+  keys Enter
+  waitGone "Configuration has been sent successfully."
+  cmp "$work/mem/memory-4.bin" "$1" || { echo "memory 4 differs from $1"; exit 1; }
+}
+quit() {
+  keys M-f; waitFor "Exit"; keys x
+  # An unsaved setup: do not save.
+  if waitFor "Do you want to save" 3 >/dev/null 2>&1; then keys Right Enter; fi
+  waitFor "EXITED 0"
+}
+
+connected="Connected to QM475 Serial #5601234 V2.10 - Trend is Stopped"
+printf '0\r\n9600\r\n0\r\n' >"$work/comm.cfg"
+
+case $case in
+getsend)
+  start /t
+  waitFor "$connected"
+  getPresentSetup
+  cmp -s "$work/mem/memory-4.bin" "$work/mem/memory-0.bin" && { echo "memory 4 already holds it"; exit 1; }
+  sendToMemory4 "$work/mem/memory-0.bin"
+  expectPresentSetup # the shown setup stays
+  # A stored setup is named in the title.
+  keys M-s; waitFor "Send setup"; keys g
+  waitFor "Setup to read from the meter:"
+  keys Down Space
+  waitFor "(*) Memory 1"
+  keys Enter
+  if waitFor "Do you want to save" 5 >/dev/null 2>&1; then keys Right Enter; fi
+  waitFor "Configuration 1 - MEMORY 1"
+  quit
+  ;;
+saveopen)
+  start /t
+  waitFor "$connected"
+  getPresentSetup
+  keys M-f; waitFor "Save As"; keys a
+  waitFor "Save As"
+  keys C-u; keys "bench.47c" Enter
+  for _ in $(seq 100); do [ -s "$work/bench.47c" ] && break; sleep 0.1; done
+  waitFor "Quillon 470 - bench.47c"
+  [ "$(stat -c %s "$work/bench.47c")" = 211 ] || { echo "bench.47c is not 211 bytes"; exit 1; }
+  tail -c 176 "$work/bench.47c" >"$work/bench.block"
+  cmp "$work/bench.block" "$work/mem/memory-0.bin"
+  sendToMemory4 "$work/bench.block"
+  # Reopen the file: the same texts, under its name.
+  keys M-f; waitFor "Open"; keys o
+  waitFor "Open"
+  keys C-u; keys "bench.47c" Enter
+  waitFor "Quillon 470 - BENCH.47C"
+  waitFor "Configuration  - PRESENT SETUP"
+  for t in "Function: OFF" "Primary Reading: Hz" "Function Range: 30V AC" \
+           "Positive Threshold: 3200.00V" "Autorange: Manual" "Time Setting: 2 µs"; do
+    waitFor "$t"
+  done
+  quit
+  ;;
+*)
+  echo "unknown case $case"; exit 2
+  ;;
+esac
+echo "ok: $case"
