@@ -97,7 +97,9 @@ void Workbench::SetUp() {
         display = new kit::GraphicsDisplay(std::make_unique<SharedBackend>(screen));
     } else {
         screen = std::shared_ptr<kit::MemoryBackend>(kit::MemoryBackend::text(80, 25).release());
-        display = new kit::TextDisplay(std::make_unique<SharedBackend>(screen));
+        auto shared = std::make_unique<SharedBackend>(screen);
+    backend = shared.get();
+    display = new kit::TextDisplay(std::move(shared));
     }
     eventManager = new kit::EventManager(display, 100);
     eventManager->addDevice(new kit::KeyboardDevice(kit::DEVICE_ON));

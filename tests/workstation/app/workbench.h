@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,8 +72,18 @@ public:
     void setPointer(kit::PointerShape s) override { inner_->setPointer(s); }
     void setCaption(std::string_view c) override { inner_->setCaption(c); }
     void setCursor(int x, int y, bool v) override { inner_->setCursor(x, y, v); }
-    bool pollInput(kit::InputEvent& out) override { return inner_->pollInput(out); }
+    bool pollInput(kit::InputEvent& out) override {
+        bool got = inner_->pollInput(out);
+        if (got && onInput) {
+            onInput(out);
+        }
+        return got;
+    }
     void waitInput(int ms, std::span<const int> fds) override { inner_->waitInput(ms, fds); }
+
+    // Tests: sees each input event as the event manager takes it (to change the world
+    // between two key presses of a nested loop).
+    std::function<void(const kit::InputEvent&)> onInput;
 
 private:
     std::shared_ptr<kit::MemoryBackend> inner_;
@@ -113,6 +124,7 @@ protected:
     std::unique_ptr<ScratchDrive> drive;
     std::shared_ptr<kit::MemoryBackend> screen;
     kit::Display* display = nullptr;
+    SharedBackend* backend = nullptr; // the display's
     kit::EventManager* eventManager = nullptr;
     kit::WindowManager* windowManager = nullptr;
     kit::PathList* searchPath = nullptr;
