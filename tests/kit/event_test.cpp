@@ -2,6 +2,8 @@
 
 #include "kit_fixture.h"
 
+#include <csignal>
+
 using namespace kit;
 using kittest::KitTest;
 
@@ -153,6 +155,40 @@ TEST_F(KitTest, HourglassIsSetByTheProgramAndResetWhileIdle) {
     // Waiting for the user with nothing to do shows the normal pointer.
     events->getEvent(e, Q_WAIT);
     EXPECT_EQ(screen->pointer, PointerShape::normal);
+}
+
+TEST_F(KitTest, SignalsAreTakenIntoTheEventLoop) {
+    showMain();
+    struct Seen : UIW_WINDOW {
+        using UIW_WINDOW::UIW_WINDOW;
+        int terminations = 0;
+        int handleEvent(const KitEvent& e) override {
+            terminations += e.type == EV_TERMINATE;
+            return UIW_WINDOW::handleEvent(e);
+        }
+    };
+    auto* seen = new Seen("PLAIN");
+    windows->addWindow(seen);
+    windows->mainScreenId = seen->screenId;
+    KitEvent e;
+    // Ctrl+C in the terminal: the close of the program's window.
+    std::raise(SIGINT);
+    ASSERT_EQ(events->getEvent(e, Q_NO_WAIT), 0);
+    EXPECT_EQ(e.type, EV_QUIT);
+    EXPECT_FALSE(events->terminating());
+    // SIGTERM: every later take, waiting or not, is EV_TERMINATE, and the
+    // window manager answers EV_EXIT; the main window hears of it once.
+    std::raise(SIGTERM);
+    for (int flags : {Q_WAIT, Q_NO_WAIT, Q_WAIT}) {
+        ASSERT_EQ(events->getEvent(e, flags), 0);
+        EXPECT_EQ(e.type, EV_TERMINATE);
+        EXPECT_EQ(windows->handleEvent(e), EV_EXIT);
+    }
+    EXPECT_EQ(seen->terminations, 1);
+    // A loop of its own (the kit's error window) ends at once.
+    UI_ERROR_SYSTEM errors;
+    errors.reportError(windows.get(), 0, "ERROR: %s", "x");
+    EXPECT_EQ(windows->front(), seen);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "kit/display.h"
 #include "kit/globals.h"
 #include "pc/clock.h"
+#include "signals.h"
 
 #include <algorithm>
 
@@ -59,11 +60,26 @@ bool CursorDevice::translate(const InputEvent&, KitEvent&) {
 EventManager::EventManager(Display* display, int queueSize)
     : display_(display), capacity_(queueSize > 0 ? queueSize : 1) {
     setEventManager(this);
+    signalFd_ = detail::acquireSignalPipe();
 }
 
 EventManager::~EventManager() {
+    detail::releaseSignalPipe();
     if (kit::eventManager() == this)
         setEventManager(nullptr);
+}
+
+void EventManager::takeSignals() {
+    detail::SignalsSeen s = detail::takeSignals();
+    if (s.terminate)
+        terminating_ = true;
+    // Ctrl+C is the close of the program's window: the program's Exit path.
+    if (s.interrupt && putEvent(KitEvent(EV_QUIT), Q_END) != 0)
+        queue_.back() = KitEvent(EV_QUIT); // a full queue still takes it
+}
+
+void EventManager::requestTermination() {
+    terminating_ = true;
 }
 
 void EventManager::addDevice(Device* device) {
@@ -137,9 +153,14 @@ bool EventManager::pollDevices() {
 }
 
 int EventManager::getEvent(KitEvent& event, int flags) {
-    if (queue_.empty())
+    takeSignals();
+    if (queue_.empty() && !terminating_)
         pollDevices();
     for (;;) {
+        if (terminating_) {
+            event = KitEvent(EV_TERMINATE); // every loop, nested or not, is to end
+            return 0;
+        }
         if (!queue_.empty()) {
             event = queue_.front();
             queue_.pop_front();
@@ -149,17 +170,25 @@ int EventManager::getEvent(KitEvent& event, int flags) {
             return NO_EVENT;
         if (flags & Q_NO_WAIT) {
             // A poll between the steps of work in progress: the hourglass stays.
-            display_->backend().waitInput(kFlagOneWaitMs, wakeFds_);
+            std::vector<int> fds = wakeFds_;
+            if (signalFd_ >= 0)
+                fds.push_back(signalFd_);
+            display_->backend().waitInput(kFlagOneWaitMs, fds);
+            takeSignals();
             pollDevices();
-            if (queue_.empty())
+            if (queue_.empty() && !terminating_)
                 return NO_EVENT;
             continue;
         }
         // Waiting for the user with nothing to do: the normal pointer.
         setDeviceState(DEVICE_MOUSE, MOUSE_NORMAL);
-        // Flag 0 waits on input only: a wake source alone keeps waiting.
-        display_->backend().waitInput(-1, {});
-        if (!pollDevices() && pc::runtimeClock().isVirtual())
+        // Flag 0 waits on input (and the signals) only: a wake source alone keeps waiting.
+        std::vector<int> fds;
+        if (signalFd_ >= 0)
+            fds.push_back(signalFd_);
+        display_->backend().waitInput(-1, fds);
+        takeSignals();
+        if (!pollDevices() && queue_.empty() && !terminating_ && pc::runtimeClock().isVirtual())
             return NO_EVENT; // virtual time: nothing will ever come, do not spin
     }
 }

@@ -119,7 +119,10 @@ int UI_ERROR_SYSTEM::reportError(WindowManager* wm, int, const char* format, con
     while (wm->contains(box, serial)) {
         if (em->getEvent(event, Q_WAIT) != 0)
             break; // no input will come (virtual time)
-        wm->handleEvent(event);
+        if (wm->handleEvent(event) == EV_EXIT) {
+            em->putEvent(KitEvent(EV_EXIT), Q_BEGIN); // for the loop around this one
+            break;
+        }
     }
     if (wm->contains(box, serial)) {
         wm->removeWindow(box);

@@ -182,6 +182,15 @@ void WindowManager::redrawAbove(int screenId, const Region& region) {
 int WindowManager::handleEvent(const KitEvent& event) {
     if (event.type == EV_EXIT)
         return EV_EXIT;
+    if (event.type == EV_TERMINATE) {
+        // The main window ends its session once (no questions); every loop then ends.
+        if (!terminated_) {
+            terminated_ = true;
+            if (UIW_WINDOW* main = windowOfScreen(mainScreenId))
+                main->handleEvent(event);
+        }
+        return EV_EXIT;
+    }
     if (windows_.empty())
         return EV_NO_WINDOW;
     if (event.type == EV_SIZE) { // the screen changed size

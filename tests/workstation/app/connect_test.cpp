@@ -1,5 +1,7 @@
 // Finding the meter, comm.cfg, the settings dialog and the commands that use them.
 #include <sys/stat.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <cstring>
@@ -158,7 +160,7 @@ TEST_F(Connection, AFailedCommCfgWriteKeepsTheOldFileWhole) {
     w.commSettings = {0, 19200, 1};
     struct Case {
         const char* what;
-        int error;           // what the disk answers once `room` bytes are stored
+        int error; // what the disk answers once `room` bytes are stored
         std::size_t room;
     } cases[] = {
         {"full disk at once", ENOSPC, 0},
@@ -320,6 +322,21 @@ TEST_F(Connection, SettingsDialogStaysInFrontOfTheMainWindowAndShowsItsHelp) {
     pump();
     EXPECT_EQ(windowCount(), 3u);
     EXPECT_TRUE(screen->contains("Communication settings"));
+}
+
+TEST_F(Connection, TerminationSignalDuringTheCommCfgMessageEndsTheSessionAndSavesIt) {
+    drive->write("comm.cfg", "garbage\r\n");
+    MAIN_WIN& w = mainWindow();
+    std::raise(SIGTERM); // arrives while the read error waits for its OK
+    loadCommSettings(w);
+    EXPECT_EQ(drive->read("comm.cfg"), "0\r\n1200\r\n0\r\n");
+    // What follows at start-up stops at once too: the search and the main loop.
+    attachMeter(300, 0);
+    startupConnect(w);
+    EXPECT_LE(ports->attempts().size(), 2u);
+    KitEvent e;
+    ASSERT_EQ(eventManager->getEvent(e, Q_WAIT), 0);
+    EXPECT_EQ(windowManager->handleEvent(e), EV_EXIT);
 }
 
 TEST_F(Connection, EscInTheDialogChangesNothingAndItIsNotMistakenForALaterOne) {

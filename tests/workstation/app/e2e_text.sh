@@ -4,6 +4,10 @@
 #   connect   the status line names the simulator's meter
 #   settings  the settings dialog changes the baud rate; Exit writes comm.cfg
 #   noconnect with /n the status line keeps its first text
+#   sigterm   SIGTERM while the comm.cfg read error is shown: ends within a second,
+#             exit code 0, comm.cfg written, the terminal restored
+#   ctrlc     Ctrl+C while that message is shown goes through Exit: exit code 0, comm.cfg written
+#   noterminal /t with standard input and output not a terminal: a message, exit code 1
 # Exit 77 (skipped) without tmux.
 set -euo pipefail
 ql470dos=$1 metersim=$2 case=$3
@@ -88,6 +92,30 @@ noconnect)
   ! screen | grep -qF "Connected to"
   keys M-f; waitFor "Exit"; keys x
   waitFor "EXITED 0"
+  ;;
+sigterm | ctrlc)
+  printf 'garbage\r\n' >"$work/comm.cfg"
+  tmux -L "$sock" -f /dev/null new-session -d -s e2e -x 80 -y 25 -c "$work" \
+    "env TERM=xterm-256color QL470_COM1=$work/none QL470_DRIVE_C=$work QL470_SOUND=0 $ql470dos /t /n; echo EXITED \$?; stty -a | tr ' ' '\n' | grep -x -- '-\?echo'; sleep 30"
+  waitFor "Error reading from the comm.cfg file."
+  if [ "$case" = sigterm ]; then
+    pid=$(pgrep -P "$(tmux -L "$sock" display -p -t e2e '#{pane_pid}')" -x ql470dos)
+    kill -TERM "$pid"
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.01; done
+    ! kill -0 "$pid" 2>/dev/null || { echo "still running a second after SIGTERM"; screen; exit 1; }
+  else
+    keys C-c
+  fi
+  waitFor "EXITED 0" 5
+  screen | grep -qx "echo" || { echo "terminal not restored"; screen; exit 1; }
+  expected=$(printf '0\r\n1200\r\n0\r\n')
+  [ "$(cat "$work/comm.cfg")" = "$expected" ] || { echo "comm.cfg:"; od -c "$work/comm.cfg"; exit 1; }
+  ;;
+noterminal)
+  rc=0
+  (cd "$work" && "$ql470dos" /t </dev/null >/dev/null 2>"$work/err.log") || rc=$?
+  [ "$rc" = 1 ] || { echo "exit code $rc"; exit 1; }
+  grep -q "no usable terminal" "$work/err.log" || { cat "$work/err.log"; exit 1; }
   ;;
 *)
   echo "unknown case $case"; exit 2

@@ -64,9 +64,11 @@ std::int16_t autoConnect(MAIN_WIN& w) {
                     return 0;
                 }
                 EventManager* em = kit::eventManager();
-                if (em && em->getEvent(event, Q_NO_WAIT) == 0 && event.type == EV_QUIT) {
-                    // Closing the program's window stops the search like Esc, and is
-                    // handed on so the program still closes.
+                if (em && em->getEvent(event, Q_NO_WAIT) == 0 &&
+                    (event.type == EV_QUIT || event.type == EV_EXIT ||
+                     event.type == EV_TERMINATE)) {
+                    // Closing the program's window (or Ctrl+C, or a termination signal)
+                    // stops the search like Esc, and is handed on so the program still closes.
                     em->putEvent(event, Q_BEGIN);
                     w.reportConnectFailure = 0;
                     return LINK_FAILED;

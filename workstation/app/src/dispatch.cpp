@@ -79,6 +79,9 @@ int MAIN_WIN::handleEvent(const KitEvent& event) {
     case CMD_SAVE_AS:
         fileSaveAs(CMD_SAVE_AS);
         return code;
+    case EV_TERMINATE:
+        terminateSession();
+        return code;
     case CMD_COMM_SETTINGS:
         commSettingsCommand();
         return code;

@@ -184,7 +184,10 @@ std::int16_t MAIN_WIN::askYesNoCancel(const char* title, const char* text,
             result = ANSWER_CANCEL;
             break;
         }
-        wm->handleEvent(event);
+        if (wm->handleEvent(event) == EV_EXIT) {
+            em->putEvent(KitEvent(EV_EXIT, 0), Q_BEGIN); // the program ends: so does its loop
+            break;
+        }
         if (!wm->contains(dialog, dialogSerial)) {
             break;
         }
@@ -212,7 +215,10 @@ std::int16_t MAIN_WIN::askSaveChanges(const char* title, const char* text) {
             if (kit::eventManager()->getEvent(event, Q_WAIT) != 0) {
                 break;
             }
-            wm->handleEvent(event);
+            if (wm->handleEvent(event) == EV_EXIT) {
+                kit::eventManager()->putEvent(KitEvent(EV_EXIT, 0), Q_BEGIN);
+                break;
+            }
         } while (wm->contains(directoryService));
     }
     return savedFlag != 0 ? 1 : 0;

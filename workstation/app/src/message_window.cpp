@@ -63,9 +63,17 @@ void showErrorMessageModal(std::int16_t code) {
     }
     wm->addWindow(new MessageWindow(code, nullptr, "ERROR_MSG"));
     KitEvent event;
-    do {
+    for (;;) {
         if (em->getEvent(event, Q_WAIT) != 0) {
             return; // no input can come any more
         }
-    } while (wm->handleEvent(event) != EV_CLOSE);
+        int r = wm->handleEvent(event);
+        if (r == EV_CLOSE) {
+            return;
+        }
+        if (r == EV_EXIT) {
+            em->putEvent(KitEvent(EV_EXIT, 0), Q_BEGIN); // the program ends: so does its loop
+            return;
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -174,6 +175,15 @@ int workstationMain(int argc, char** argv) {
         theDisplay = openDisplay(-1);
     } else {
         theDisplay = openGraphicsOrText(4);
+    }
+    if (theDisplay->displayInstalled == 0) {
+        // Without a terminal nothing could be seen or typed: say so and end.
+        deleteAndClear(theDisplay);
+        std::fputs("ql470dos: no usable terminal: standard input and output must be a terminal "
+                   "of a known type (TERM).\n",
+                   stderr);
+        std::set_new_handler(previousHandler);
+        return 1;
     }
     setScale(*theDisplay);
 

@@ -397,6 +397,8 @@ private:
         // Debian's SDL falls back to an invisible driver when there is no
         // graphical session; that is no screen unless it was asked for.
         const char* requested = std::getenv("SDL_VIDEODRIVER");
+        // SIGINT and SIGTERM are the event manager's, not SDL's quit event.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return false;
         videoStarted_ = true;

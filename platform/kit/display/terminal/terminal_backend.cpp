@@ -14,11 +14,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <deque>
 #include <langinfo.h>
 #include <poll.h>
 #include <string>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -36,21 +38,72 @@ struct Cell {
     std::uint8_t attrib = defaultAttrib;
 };
 
-// Fatal signals end curses mode first so the shell gets its terminal back.
-constexpr int fatalSignals[] = {SIGHUP,  SIGINT, SIGQUIT, SIGTERM, SIGABRT,
-                                SIGSEGV, SIGBUS, SIGFPE,  SIGILL};
-struct sigaction previousActions[sizeof fatalSignals / sizeof fatalSignals[0]];
+// Fatal signals give the shell its terminal back first: the terminal modes
+// saved before curses started and the terminal's own reset strings, with
+// async-signal-safe calls only, on a stack of their own (a stack overflow
+// still gets here). Then the handler that was there before (a sanitizer's
+// report) runs, or the default action. SIGINT, SIGTERM and SIGHUP are the
+// event manager's: they end the program through its event loop.
+constexpr int fatalSignals[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+struct sigaction previousActions[std::size(fatalSignals)];
 volatile std::sig_atomic_t cursesActive = 0;
+struct termios savedModes;
+bool haveSavedModes = false;
+char resetBytes[256]; // leave the alternate screen, show the cursor, plain colours, no mouse
+std::size_t resetLength = 0;
+std::vector<char> altStack;
 
-void onFatalSignal(int sig) {
+void addReset(const char* capability) {
+    const char* s = tigetstr(const_cast<char*>(capability));
+    if (s == nullptr || s == reinterpret_cast<const char*>(-1))
+        return;
+    std::size_t n = std::strlen(s);
+    if (resetLength + n <= sizeof resetBytes) {
+        std::memcpy(resetBytes + resetLength, s, n);
+        resetLength += n;
+    }
+}
+
+void prepareReset() {
+    resetLength = 0;
+    addReset("sgr0");
+    addReset("cnorm");
+    addReset("rmcup");
+    static const char mouseOff[] = "\033[?1000l\033[?1002l\033[?1003l\033[?1006l";
+    if (resetLength + sizeof mouseOff - 1 <= sizeof resetBytes) {
+        std::memcpy(resetBytes + resetLength, mouseOff, sizeof mouseOff - 1);
+        resetLength += sizeof mouseOff - 1;
+    }
+}
+
+void onFatalSignal(int sig, siginfo_t* info, void* context) {
     if (cursesActive) {
         cursesActive = 0;
-        endwin();
+        if (resetLength > 0) [[maybe_unused]]
+            ssize_t n = write(STDOUT_FILENO, resetBytes, resetLength);
+        if (haveSavedModes)
+            tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
     }
-    for (std::size_t i = 0; i < std::size(fatalSignals); ++i)
-        if (fatalSignals[i] == sig)
-            sigaction(sig, &previousActions[i], nullptr);
-    raise(sig);
+    for (std::size_t i = 0; i < std::size(fatalSignals); ++i) {
+        if (fatalSignals[i] != sig)
+            continue;
+        const struct sigaction& before = previousActions[i];
+        if ((before.sa_flags & SA_SIGINFO) && before.sa_sigaction) {
+            before.sa_sigaction(sig, info, context);
+            return;
+        }
+        if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
+            before.sa_handler(sig);
+            return;
+        }
+        sigaction(sig, &before, nullptr);
+        if (before.sa_handler == SIG_IGN)
+            return;
+        // A fault comes again when the handler returns, now with the default action.
+        if (sig != SIGSEGV && sig != SIGBUS && sig != SIGFPE && sig != SIGILL)
+            raise(sig);
+        return;
+    }
 }
 
 class TerminalBackend : public ScreenBackend {
@@ -62,10 +115,12 @@ public:
         // and times keep the C formats the programs expect.
         std::setlocale(LC_CTYPE, "");
         utf8_ = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
+        haveSavedModes = tcgetattr(STDIN_FILENO, &savedModes) == 0;
         screen_ = newterm(nullptr, stdout, stdin);
         if (!screen_)
             return;
         set_term(screen_);
+        prepareReset();
         cursesActive = 1;
         installSignalHandlers();
         set_escdelay(25); // a lone ESC is ESC; ESC with a letter is Alt+letter
@@ -89,6 +144,11 @@ public:
         cursesActive = 0;
         for (std::size_t i = 0; i < std::size(fatalSignals); ++i)
             sigaction(fatalSignals[i], &previousActions[i], nullptr);
+        if (ownStack_) {
+            stack_t off{};
+            off.ss_flags = SS_DISABLE;
+            sigaltstack(&off, nullptr);
+        }
         delscreen(screen_);
     }
 
@@ -263,9 +323,20 @@ public:
 
 private:
     void installSignalHandlers() {
+        // An alternate stack, unless one is there already (a sanitizer's).
+        stack_t current{};
+        if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+            altStack.resize(std::max<std::size_t>(SIGSTKSZ, 64 * 1024));
+            stack_t s{};
+            s.ss_sp = altStack.data();
+            s.ss_size = altStack.size();
+            if (sigaltstack(&s, nullptr) == 0)
+                ownStack_ = true;
+        }
         for (std::size_t i = 0; i < std::size(fatalSignals); ++i) {
             struct sigaction sa {};
-            sa.sa_handler = onFatalSignal;
+            sa.sa_sigaction = onFatalSignal;
+            sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
             sigemptyset(&sa.sa_mask);
             sigaction(fatalSignals[i], &sa, &previousActions[i]);
         }
@@ -547,6 +618,7 @@ private:
 
     SCREEN* screen_ = nullptr;
     bool utf8_ = false;
+    bool ownStack_ = false;
     int colours_ = 0; // 0 monochrome, 8 or 16
     int cols_ = 80, lines_ = 25;
     std::vector<Cell> grid_;

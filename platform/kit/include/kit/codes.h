@@ -51,7 +51,8 @@ inline constexpr int EV_MENU = 1070;      // F10: open the menu bar
 inline constexpr int EV_HOT_KEY = 1071;   // Alt with a letter: open that menu / press that button
 inline constexpr int EV_CANCEL = 1072;    // ESC inside a menu or an open combo list
 inline constexpr int EV_KIT_CLOSE = 1073; // Alt+F4: the kit's own close of the front window
-inline constexpr int EV_QUIT = 1074;      // the user closed the program's screen window
+inline constexpr int EV_QUIT = 1074;      // the user closed the program's screen window (or Ctrl+C)
+inline constexpr int EV_TERMINATE = 1075; // SIGTERM/SIGHUP: end the session now, without questions
 
 // ---- Requests (handleRequest) ------------------------------------------------
 inline constexpr int REQ_FIND_BY_NUMBER = 1; // data unused; objectNumber = number id

@@ -79,20 +79,32 @@ public:
     Device* device(int deviceType) const;
 
     // File descriptors whose readability ends a flag-1 wait early (the
-    // serial layer's receive notification).
+    // serial layer's receive notification). Flag-0 waits do not watch them.
     void addWakeSource(int fd);
     void removeWakeSource(int fd);
+
+    // Signals. While an event manager exists SIGINT, SIGTERM and SIGHUP are
+    // taken into the event loop (their handlers only write to a pipe that
+    // both kinds of wait watch): SIGINT queues EV_QUIT, the close of the
+    // program's window; SIGTERM and SIGHUP make every later getEvent return
+    // EV_TERMINATE at once, so that each loop, nested or not, ends (the
+    // window manager answers it with EV_EXIT). requestTermination does the same.
+    void requestTermination();
+    bool terminating() const { return terminating_; }
 
     int queued() const { return static_cast<int>(queue_.size()); }
     Display* display() const { return display_; }
 
 private:
     bool pollDevices(); // moves one ready input event into the queue; true when one came
+    void takeSignals();
     Display* display_;
     int capacity_;
     std::deque<KitEvent> queue_;
     std::vector<std::unique_ptr<Device>> devices_;
     std::vector<int> wakeFds_;
+    int signalFd_ = -1;
+    bool terminating_ = false;
 };
 
 } // namespace kit

@@ -60,8 +60,14 @@ public:
     // unless a modal window (WOAF_MODAL) was added after it: then the press
     // reaches no window (S_UNKNOWN). Windows added after the modal one (a
     // help text opened from it) come forward as usual.
+    // EV_TERMINATE (a termination signal): the main window's handler gets it
+    // once, to end its session without questions; the result is EV_EXIT, for
+    // this and every later EV_TERMINATE.
     // Otherwise the front window's handler; a non-raw event it reports
     // unknown (S_UNKNOWN) is offered to the main window.
+    //
+    // A loop of its own (a modal window's) ends when this returns EV_EXIT and
+    // puts EV_EXIT back at the head of the queue, so the loop around it ends too.
     int handleEvent(const KitEvent& event);
 
     // Draws every window, back to front.
@@ -81,6 +87,7 @@ private:
     std::vector<UIW_WINDOW*> windows_;
     int nextScreenId_ = 1;
     bool repainting_ = false;
+    bool terminated_ = false;
     // Windows added while a draw was in progress: that draw's clip would cut them.
     std::vector<std::pair<UIW_WINDOW*, std::uint64_t>> pending_;
 };

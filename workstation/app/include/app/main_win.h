@@ -111,6 +111,8 @@ private:
     void commSettingsCommand();
     void commConnect();
     void exitCommand();
+    // SIGTERM/SIGHUP: the end of Exit without its question (session_end.cpp).
+    void terminateSession();
     bool isChild(const kit::UI_WINDOW_OBJECT* window) const;
     void openCommand();
     void arrangeTypes(bool open);
