@@ -43,6 +43,8 @@ waitGone() {
   echo "timed out waiting for the screen to lose: $1"; screen; return 1
 }
 keys() { tmux -L "$sock" send-keys -t e2e "$@"; }
+# typeName NAME: replace the file name field's "*.47c" by NAME and accept.
+typeName() { for _ in 1 2 3 4 5 6 7 8; do keys BSpace; done; keys "$1" Enter; }
 start() {
   tmux -L "$sock" -f /dev/null new-session -d -s e2e -x 80 -y 25 -c "$work" \
     "env TERM=xterm-256color QL470_COM1=$work/com1 QL470_DRIVE_C=$work QL470_SOUND=0 $ql470dos $*; echo EXITED \$?; sleep 30"
@@ -113,8 +115,8 @@ saveopen)
   waitFor "$connected"
   getPresentSetup
   keys M-f; waitFor "Save As"; keys a
-  waitFor "Save As"
-  keys C-u; keys "bench.47c" Enter
+  waitFor "File name:"
+  typeName bench.47c
   for _ in $(seq 100); do [ -s "$work/bench.47c" ] && break; sleep 0.1; done
   waitFor "Quillon 470 - bench.47c"
   [ "$(stat -c %s "$work/bench.47c")" = 211 ] || { echo "bench.47c is not 211 bytes"; exit 1; }
@@ -123,8 +125,8 @@ saveopen)
   sendToMemory4 "$work/bench.block"
   # Reopen the file: the same texts, under its name.
   keys M-f; waitFor "Open"; keys o
-  waitFor "Open"
-  keys C-u; keys "bench.47c" Enter
+  waitFor "File name:"
+  typeName bench.47c
   waitFor "Quillon 470 - BENCH.47C"
   waitFor "Configuration  - PRESENT SETUP"
   for t in "Function: OFF" "Primary Reading: Hz" "Function Range: 30V AC" \
