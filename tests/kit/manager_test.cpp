@@ -235,13 +235,28 @@ TEST_F(KitTest, DataFileTextsAreEightBit) {
 
 TEST_F(KitTest, ErrorWindowIsModalAndBeeps) {
     UI_ERROR_SYSTEM errors;
+    RecordingWindow* main = showMain();
     pc::resetPorts();
-    screen->pushKey(key::ENTER); // the OK button
+    // Input for the window behind it (a press on its menu, F10), then OK, then a key
+    // that must still be waiting when the report returns.
+    const UI_WINDOW_OBJECT* menu = main->menuBar()->fields()[0];
+    int x = (menu->screen.left + menu->screen.right) / 2;
+    int y = (menu->screen.top + menu->screen.bottom) / 2;
+    screen->pushPointer(x, y, 1);
+    screen->pushPointer(x, y, 0);
+    screen->pushKey(key::F10);
+    screen->pushKey(key::ENTER); // OK
+    screen->pushKey(key::END);
     errors.reportError(windows.get(), 0, "ERROR: Unable to open or find the file \"%s\".",
                        "ql470dos.dat");
     EXPECT_TRUE(screen->contains("ERROR: Unable to open or find the file \"ql470dos.dat\"."));
-    EXPECT_EQ(windows->front(), nullptr);
+    EXPECT_EQ(windows->front(), main) << "closed by its OK button";
+    EXPECT_FALSE(main->menuBar()->isOpen()) << "nothing reached the window behind it";
+    EXPECT_TRUE(main->codes.empty());
     EXPECT_FALSE(pc::portLog().empty());
+    KitEvent e;
+    ASSERT_EQ(events->getEvent(e, Q_NO_WAIT), 0) << "returned as soon as it was closed";
+    EXPECT_EQ(e.rawCode, key::END);
 }
 
 TEST_F(KitTest, ModalWindowStaysInFrontOfTheWindowsBeforeIt) {

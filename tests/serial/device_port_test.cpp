@@ -14,6 +14,7 @@
 
 #include "serial/port.h"
 #include "serial/serial.h"
+#include "serial/termios_speed.h"
 
 namespace {
 
@@ -71,6 +72,32 @@ TEST_F(DevicePortTest, DevicePathsComeFromTheSettings) {
     EXPECT_EQ(serial::devicePath(1), "/dev/ttyS1");
     setenv("QL470_COM2", "/dev/ttyUSB0", 1);
     EXPECT_EQ(serial::devicePath(1), "/dev/ttyUSB0");
+}
+
+// The line settings the port asks the terminal for, per parity code; a
+// pseudo-terminal keeps the parity check and the odd flag but drops the enable.
+TEST_F(DevicePortTest, ParityCodesSetTheLineFlags) {
+    setenv("QL470_COM1", pty.path().c_str(), 1);
+    struct Case {
+        int parity;
+        bool enable, odd;
+    } cases[] = {{0, false, false}, {1, true, true}, {2, true, false}};
+    for (const Case& c : cases) {
+        termios asked{};
+        serial::setTermiosHookForTests([&](const termios& t) { asked = t; });
+        ASSERT_EQ(serialOpen(0, 3, 4200, 1000, 4800, c.parity, 1, 8, 1, 1), 0) << c.parity;
+        serial::setTermiosHookForTests({});
+        EXPECT_EQ((asked.c_cflag & PARENB) != 0, c.enable) << c.parity;
+        EXPECT_EQ((asked.c_cflag & PARODD) != 0, c.odd) << c.parity;
+        EXPECT_EQ((asked.c_iflag & INPCK) != 0, c.enable) << "errors checked, " << c.parity;
+        EXPECT_EQ(asked.c_cflag & (CSIZE | CSTOPB | CRTSCTS), static_cast<tcflag_t>(CS8));
+        EXPECT_EQ(cfgetispeed(&asked), static_cast<speed_t>(B4800));
+        termios set{};
+        ASSERT_EQ(tcgetattr(pty.master(), &set), 0);
+        EXPECT_EQ((set.c_cflag & PARODD) != 0, c.odd) << c.parity;
+        EXPECT_EQ((set.c_iflag & INPCK) != 0, c.enable) << c.parity;
+        EXPECT_EQ(serialClose(serialPortObject(0)), 0);
+    }
 }
 
 TEST_F(DevicePortTest, RawTransparentLineBothWays) {

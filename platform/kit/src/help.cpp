@@ -10,7 +10,8 @@
 namespace kit {
 
 namespace {
-// A window of a title, a scrolling text and an OK button; ESC closes it too.
+// A window of a title, a scrolling text and an OK button; Enter and ESC close it
+// too (OK is its only button, so Enter means it wherever the focus is).
 class MessageBox : public UIW_WINDOW {
 public:
     MessageBox(const std::string& title, const std::string& text, int width, int height)
@@ -26,7 +27,8 @@ public:
         setCurrent(body);
     }
     int handleEvent(const KitEvent& event) override {
-        if (event.type == DEVICE_KEYBOARD && event.rawCode == key::ESC) {
+        if (event.type == DEVICE_KEYBOARD &&
+            (event.rawCode == key::ESC || event.rawCode == key::ENTER)) {
             detail::queue(EV_CLOSE);
             return EV_CLOSE;
         }

@@ -40,6 +40,19 @@ speed_t termiosSpeed(std::int32_t baud) {
 
 namespace {
 
+TermiosHook& termiosHook() {
+    static TermiosHook hook;
+    return hook;
+}
+
+} // namespace
+
+void setTermiosHookForTests(TermiosHook hook) {
+    termiosHook() = std::move(hook);
+}
+
+namespace {
+
 // Rates the port cannot be set to run at the highest one.
 speed_t speedOf(std::int32_t baud) {
     speed_t speed = termiosSpeed(baud);
@@ -356,6 +369,8 @@ std::unique_ptr<SerialPort> openDevicePort(const SerialSettings& s, const std::s
     t.c_cc[VTIME] = 0;
     cfsetispeed(&t, speedOf(s.baud));
     cfsetospeed(&t, speedOf(s.baud));
+    if (termiosHook())
+        termiosHook()(t);
     if (tcsetattr(fd, TCSANOW, &t) != 0)
         return fail(SERIAL_OPEN_FAILED);
     ioctl(fd, TIOCEXCL);

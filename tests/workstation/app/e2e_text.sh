@@ -73,8 +73,9 @@ settings)
   keys Up Space
   waitFor "(*) 4800"
   keys Enter
-  waitFor "Trying to connect to a Morva 47x using COM1 at 4800 baud" 10 ||
-    waitFor "Communication problems" 10
+  # The try with the new rate shows while it lasts (two unanswered "ID"s, about
+  # 3.5 s), then fails: the simulator answers at 9600 only.
+  waitFor "Trying to connect to a Morva 47x using COM1 at 4800 baud" 10
   waitFor "Communication problems" 20
   keys Escape
   waitGone "Communication problems"

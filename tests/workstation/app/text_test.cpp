@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -12,11 +13,40 @@
 #include "app/startup.h"
 #include "app/status_text.h"
 
-TEST(MessageTable, HoldsEveryCodeOnceInAscendingOrder) {
+TEST(MessageTable, HoldsEveryCodeOnceInAscendingOrderWithItsText) {
+    // The texts as they stand, typos and double blanks included.
+    const struct {
+        std::int16_t code;
+        const char* text;
+    } expected[] = {
+        {-1000, "Configuration has been sent successfully."},
+        {-999, "Communication problems. Check communication settings and cable."},
+        {-998, "Communication problems. Error code: %s"},
+        {-997, "Can't access file %s, make sure the path is correct."},
+        {-996, "Read error encountered while trying to read file %s."},
+        {-995, "Write error encountered while trying to write to file %s.  Make sure there is "
+               "enough space on the disk."},
+        {-994, "%s is not a valid file or directory."},
+        {-993, "Invalid File extension."},
+        {-992, "The file extension for file %s is too long."},
+        {-991, "The file name %s is too long."},
+        {-990, "The file %s is not a valid .47t file."},
+        {-989, "The file %s is not a valid .47s file."},
+        {-988, "The file %s is not a valid .47c file."},
+        {-987, "Error writing to the disk in drive %s.  Make sure it is not write protected."},
+        {-986, "Not enough disk space to save file %s."},
+        {-985, "Error writing to the comm.cfg file.  Default communication settings will be used "
+               "when the program startup next time."},
+        {-984, "Error reading from the comm.cfg file.  Default communication setttings will be "
+               "used."},
+        {-983, "Invalid picture data"},
+        {-982, "Disk error occurred while processing:\n%s\n\nTrend has been stopped."},
+        {-981, "Printer error detected.\nCheck the printer and try again."},
+    };
+    ASSERT_EQ(MESSAGE_TABLE_ROWS, std::size(expected));
     for (std::size_t i = 0; i < MESSAGE_TABLE_ROWS; ++i) {
-        EXPECT_EQ(messageTable[i].code, -1000 + static_cast<int>(i));
-        const char* mark = std::strstr(messageTable[i].text, "%s");
-        EXPECT_TRUE(mark == nullptr || std::strstr(mark + 2, "%s") == nullptr);
+        EXPECT_EQ(messageTable[i].code, expected[i].code) << "row " << i;
+        EXPECT_STREQ(messageTable[i].text, expected[i].text) << expected[i].code;
     }
 }
 
