@@ -22,9 +22,15 @@
 
 using namespace kit;
 
-Display* theDisplay = nullptr;
-EventManager* theEventManager = nullptr;
-WindowManager* theWindowManager = nullptr;
+Display* theDisplay() {
+    return kit::display();
+}
+EventManager* theEventManager() {
+    return kit::eventManager();
+}
+WindowManager* theWindowManager() {
+    return kit::windowManager();
+}
 
 namespace {
 
@@ -44,9 +50,9 @@ void releaseKit() {
     setDefaultStorage(nullptr);
     deleteAndClear(searchPathList);
     setSearchPath(nullptr);
-    deleteAndClear(theWindowManager);
-    deleteAndClear(theEventManager);
-    deleteAndClear(theDisplay);
+    delete theWindowManager();
+    delete theEventManager();
+    delete theDisplay();
 }
 
 // The windows' coordinates are cells; 350-line screens get taller cells afterwards.
@@ -64,14 +70,14 @@ void showStartupScreen(UIW_WINDOW*& screen) {
         screen->removeObject(title);
         delete title;
     }
-    if (theDisplay->displayIsText) {
+    if (theDisplay()->displayIsText) {
         if (auto* child = static_cast<UI_WINDOW_OBJECT*>(
                 screen->handleRequest(REQ_FIND_BY_NUMBER, nullptr, 2))) {
             child->woFlags |= WOF_NON_FIELD_REGION;
         }
     }
-    theWindowManager->centerWindow(screen);
-    theWindowManager->addWindow(screen);
+    theWindowManager()->centerWindow(screen);
+    theWindowManager()->addWindow(screen);
 }
 
 void smallFonts(MAIN_WIN& mainWindow) {
@@ -123,15 +129,9 @@ void outOfMemory() {
     if (storage != nullptr) {
         deleteAndClear(storage);
     }
-    if (theWindowManager != nullptr) {
-        deleteAndClear(theWindowManager);
-    }
-    if (theEventManager != nullptr) {
-        deleteAndClear(theEventManager);
-    }
-    if (theDisplay != nullptr) {
-        deleteAndClear(theDisplay);
-    }
+    delete theWindowManager();
+    delete theEventManager();
+    delete theDisplay();
     dos::consoleWrite("Out of Memory!");
     std::exit(0);
 }
@@ -160,42 +160,43 @@ int workstationMain(int argc, char** argv) {
         return 1;
     }
 
+    // The display enters the kit's slot as it is made (theDisplay reads it there).
     if (switches.ega) {
-        theDisplay = openDisplay(3);
-        if (theDisplay->displayInstalled == 0) {
+        openDisplay(3);
+        if (theDisplay()->displayInstalled == 0) {
             // No text fallback after /e, and a screen nobody can see would leave the
             // program running unreachable: say so and end.
-            deleteAndClear(theDisplay);
+            delete theDisplay();
             dos::consoleWrite("Unable to set up the 640 by 350 graphics display.\n");
             dos::consoleWrite("Use /t to start program in text mode");
             std::set_new_handler(previousHandler);
             return 1;
         }
     } else if (switches.text) {
-        theDisplay = openDisplay(-1);
+        openDisplay(-1);
     } else {
-        theDisplay = openGraphicsOrText(4);
+        openGraphicsOrText(4);
     }
-    if (theDisplay->displayInstalled == 0) {
+    if (theDisplay()->displayInstalled == 0) {
         // Without a terminal nothing could be seen or typed: say so and end.
-        deleteAndClear(theDisplay);
+        delete theDisplay();
         std::fputs("ql470dos: no usable terminal: standard input and output must be a terminal "
                    "of a known type (TERM).\n",
                    stderr);
         std::set_new_handler(previousHandler);
         return 1;
     }
-    setScale(*theDisplay);
+    setScale(*theDisplay());
 
     char cwd[dos::PATH_SIZE];
     setProgramDirectory(dos::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "C:\\");
 
-    theEventManager = new EventManager(theDisplay, 100);
-    addStandardDevices(*theEventManager);
+    // Each manager enters the kit's slot as it is made; releaseKit deletes it from there.
+    addStandardDevices(*new EventManager(theDisplay(), 100));
 
     WindowManager::setConstructionHook(windowManagerHook);
-    theWindowManager = new WindowManager(theDisplay, theEventManager, nullptr);
-    theWindowManager->exitFunction = exitRequest;
+    auto* windowManager = new WindowManager(theDisplay(), theEventManager(), nullptr);
+    windowManager->exitFunction = exitRequest;
 
     installWorkstationTables();
     searchPathList = new PathList(argv[0], 1);
@@ -205,7 +206,7 @@ int workstationMain(int argc, char** argv) {
     if (storage->storageError != 0) {
         auto* errorSystem = new UI_ERROR_SYSTEM();
         setErrorSystem(errorSystem);
-        errorSystem->reportError(theWindowManager, 0,
+        errorSystem->reportError(theWindowManager(), 0,
                                  "ERROR: Unable to open or find the file \"%s\".", "ql470dos.dat");
         setErrorSystem(nullptr);
         delete errorSystem;
@@ -217,23 +218,23 @@ int workstationMain(int argc, char** argv) {
     pc::heapMinimize();
     UIW_WINDOW* startupScreen = nullptr;
     showStartupScreen(startupScreen);
-    helpSystemObject = new UI_HELP_SYSTEM("ql470dos.dat", theWindowManager, 18);
+    helpSystemObject = new UI_HELP_SYSTEM("ql470dos.dat", theWindowManager(), 18);
     setHelpSystem(helpSystemObject);
     auto* mainWindow = new MAIN_WIN();
     delay(1250);
-    theWindowManager->removeWindow(startupScreen);
+    theWindowManager()->removeWindow(startupScreen);
     delete startupScreen;
-    theWindowManager->addWindow(mainWindow);
-    if (theDisplay->displayHeight == 350) {
+    theWindowManager()->addWindow(mainWindow);
+    if (theDisplay()->displayHeight == 350) {
         smallFonts(*mainWindow);
     }
-    theWindowManager->mainScreenId = mainWindow->screenId;
+    theWindowManager()->mainScreenId = mainWindow->screenId;
 
     loadCommSettings(*mainWindow);
     if (!switches.noConnect) {
-        theEventManager->setDeviceState(DEVICE_MOUSE, MOUSE_WAIT);
+        theEventManager()->setDeviceState(DEVICE_MOUSE, MOUSE_WAIT);
         startupConnect(*mainWindow);
-        theEventManager->setDeviceState(DEVICE_MOUSE, MOUSE_NORMAL);
+        theEventManager()->setDeviceState(DEVICE_MOUSE, MOUSE_NORMAL);
     }
 
     KitEvent event;
@@ -241,13 +242,13 @@ int workstationMain(int argc, char** argv) {
     for (;;) {
         if (mainWindow->trendRunning != 0) {
             trendPass(*mainWindow);
-            if (theEventManager->getEvent(event, Q_NO_WAIT) != 0) {
+            if (theEventManager()->getEvent(event, Q_NO_WAIT) != 0) {
                 continue;
             }
-        } else if (theEventManager->getEvent(event, Q_WAIT) != 0) {
+        } else if (theEventManager()->getEvent(event, Q_WAIT) != 0) {
             break; // no input can come any more
         }
-        r = theWindowManager->handleEvent(event);
+        r = theWindowManager()->handleEvent(event);
         if (r == EV_EXIT || r == EV_NO_WINDOW) {
             break;
         }

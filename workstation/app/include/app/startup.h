@@ -14,10 +14,12 @@ class EventManager;
 class WindowManager;
 } // namespace kit
 
-// The screen and the two managers, created by workstationMain.
-extern kit::Display* theDisplay;
-extern kit::EventManager* theEventManager;
-extern kit::WindowManager* theWindowManager;
+// The screen and the two managers. workstationMain creates and deletes them; each
+// one's constructor puts it in the kit's slot and its destructor empties it, so
+// these read the kit's slots (kit::display() and the others), the one route to them.
+kit::Display* theDisplay();
+kit::EventManager* theEventManager();
+kit::WindowManager* theWindowManager();
 
 // Room for any start directory the host can reach, so that trend.tmp stays in
 // it however deep it lies.
