@@ -19,6 +19,9 @@ namespace {
 class FileCommands : public FileBench {
 protected:
     void TearDown() override {
+        if (main != nullptr) {
+            main->closeDataWindow(); // as Exit does: the picture is MAIN_WIN's on a text display
+        }
         bios::setDiskHookForTests({});
         dos::setWriteHookForTests({});
         FileBench::TearDown();
