@@ -17,7 +17,7 @@ while read -r exe; do
   dirs=("$work")
   [ -d "$corpus" ] && dirs+=("$corpus")
   echo "fuzzing $name for ${seconds}s"
-  if ! (cd "$work" && ASAN_OPTIONS=detect_leaks=1 "$OLDPWD/$exe" -max_total_time="$seconds" \
+  if ! (cd "$work" && ASAN_OPTIONS=detect_leaks=1 "$exe" -max_total_time="$seconds" \
           -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "${dirs[@]}" \
           >"$work/log" 2>&1); then
     echo "fuzzer $name failed:"; tail -n 60 "$work/log"; status=1
