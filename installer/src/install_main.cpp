@@ -126,6 +126,13 @@ int installMain() {
 
     // 3.-5. Screen and managers. Without a graphics screen the terminal serves.
     Display* display = openGraphicsOrText(4);
+    if (display->displayInstalled == 0) {
+        // Nothing could be seen or typed: say so and end.
+        delete display;
+        dos::consoleWrite("install: no usable terminal: standard input and output must be a "
+                          "terminal of a known type (TERM).\n");
+        return 0;
+    }
     if (display->displayHeight == 350) {
         display->cellHeight = 18;
     }

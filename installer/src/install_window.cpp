@@ -128,11 +128,19 @@ void INSTALL_WINDOW::start() {
         return;
     }
     KitEvent event;
-    do {
+    for (;;) {
         if (em->getEvent(event, Q_WAIT) != 0) {
             return; // no input can come any more
         }
-    } while (wm->handleEvent(event) != EV_CLOSE);
+        int r = wm->handleEvent(event);
+        if (r == EV_CLOSE) {
+            return;
+        }
+        if (r == EV_EXIT) {
+            em->putEvent(KitEvent(EV_EXIT), Q_BEGIN); // the program ends: so does its loop
+            return;
+        }
+    }
 }
 
 std::int16_t INSTALL_WINDOW::copyProgramFile(const char* name) {

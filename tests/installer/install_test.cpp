@@ -93,7 +93,10 @@ protected:
                 auto b = MemoryBackend::text(80, 25);
                 for (int k : keys)
                     b->pushKey(static_cast<std::uint16_t>(k));
-                return new TextDisplay(std::move(b));
+                auto* t = new TextDisplay(std::move(b));
+                if (!terminal)
+                    t->displayInstalled = 0;
+                return t;
             }
             auto* d = new GraphicsDisplay(MemoryBackend::graphics(mode));
             d->displayInstalled = 0; // no graphics here: the terminal serves
@@ -130,6 +133,7 @@ protected:
     std::ostringstream consoleOut;
     std::vector<int> modes;
     std::vector<int> keys;
+    bool terminal = true;
 };
 
 const std::string kWarning = "Warning!\nYou do not have enough conventional memory available to "
@@ -219,6 +223,15 @@ TEST_F(InstallRun, MissingDataFileIsReportedOnTheConsole) {
     fs::remove(tree.base / "c" / "insui.dat");
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(consoleOut.str(), "The file insui.dat could not be opened.\n");
+}
+
+TEST_F(InstallRun, NoScreenAtAllIsSaidOnTheConsole) {
+    tree.distribution(tree.base / "c");
+    terminal = false;
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(modes, (std::vector<int>{4, -1}));
+    EXPECT_EQ(consoleOut.str(), "install: no usable terminal: standard input and output must be a "
+                                "terminal of a known type (TERM).\n");
 }
 
 TEST_F(InstallRun, InstallByKeyboardAndCancel) {
@@ -431,6 +444,15 @@ TEST_F(InstallWindow, RealCopyIntoAnExistingRelativeDirectory) {
     for (const char* f : kFiles)
         EXPECT_EQ(slurp(tree.base / "c" / "tools" / f), slurp(tree.base / "a" / f)) << f;
     EXPECT_EQ(std::distance(fs::directory_iterator(tree.base / "c" / "tools"), {}), 4);
+}
+
+TEST_F(InstallWindow, TheProgramsEndAlsoEndsTheCompletionWait) {
+    eventManager->putEvent(KitEvent(EV_EXIT), Q_END); // the window closed, or a signal
+    install("\\ql470");
+    EXPECT_EQ(installDone, 1);
+    KitEvent e;
+    ASSERT_EQ(eventManager->getEvent(e, Q_NO_WAIT), 0);
+    EXPECT_EQ(e.type, EV_EXIT); // handed on to the main loop
 }
 
 TEST_F(InstallWindow, CancelQueuesTheExit) {
