@@ -322,3 +322,50 @@ TEST_F(SetupCommands, OpeningASetupFileShowsItUnderItsName) {
     EXPECT_EQ(messageText(), "Read error encountered while trying to read file pic.47c.");
     EXPECT_FALSE(itemEnabled(w, ITEM_SEND_CONFIG));
 }
+
+// The setup window on each screen: all 40 fields, apart, inside the window and above
+// the status line.
+class SetupWindowLayout : public SetupCommands, public ::testing::WithParamInterface<int> {
+protected:
+    SetupWindowLayout() {
+        graphicsScreen = GetParam() != 0;
+        graphicsMode = GetParam();
+    }
+};
+
+TEST_P(SetupWindowLayout, EveryFieldShowsWhole) {
+    MAIN_WIN& w = *main;
+    choose(CMD_GET_CONFIG, "CONFIG_0", getButtons);
+    ASSERT_TRUE(w.hasChild(w.configWindow));
+    const int ids[] = {31, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45,
+                       46, 47, 48, 49, 50, 51, 53, 54, 55, 56, 57, 58, 59, 60,
+                       61, 63, 64, 66, 67, 70, 71, 72, 73, 75, 76, 80};
+    const Region window = w.configWindow->screen;
+    const int statusTop = w.statusLine->screen.top;
+    std::vector<Region> placed;
+    for (int id : ids) {
+        UI_WINDOW_OBJECT* f = find(*w.configWindow, id);
+        ASSERT_NE(f, nullptr) << id;
+        const Region r = f->screen;
+        EXPECT_FALSE(r.empty()) << id;
+        EXPECT_TRUE(window.contains(r.left, r.top) && window.contains(r.right, r.bottom)) << id;
+        EXPECT_LT(r.bottom, statusTop) << id;
+        for (const Region& other : placed) {
+            EXPECT_TRUE(r.intersect(other).empty()) << id;
+        }
+        placed.push_back(r);
+        if (!graphicsScreen) { // a cell per character: the simulator's texts fit
+            EXPECT_LE(static_cast<int>(fieldText(*w.configWindow, id).size()) -
+                          (id == 50 ? 1 : 0), // "&&" shows one "&"
+                      r.width())
+                << fieldText(*w.configWindow, id);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, SetupWindowLayout, ::testing::Values(0, 4, 3),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return i.param == 0   ? std::string("Text80x25")
+                                    : i.param == 4 ? std::string("Graphics640x480")
+                                                   : std::string("Graphics640x350");
+                         });

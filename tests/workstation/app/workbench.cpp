@@ -93,13 +93,14 @@ void Workbench::SetUp() {
     drive = std::make_unique<ScratchDrive>();
     attachMeter(9600, 0);
     if (graphicsScreen) {
-        screen = std::shared_ptr<kit::MemoryBackend>(kit::MemoryBackend::graphics(4).release());
+        screen = std::shared_ptr<kit::MemoryBackend>(
+            kit::MemoryBackend::graphics(graphicsMode).release());
         display = new kit::GraphicsDisplay(std::make_unique<SharedBackend>(screen));
     } else {
         screen = std::shared_ptr<kit::MemoryBackend>(kit::MemoryBackend::text(80, 25).release());
         auto shared = std::make_unique<SharedBackend>(screen);
-    backend = shared.get();
-    display = new kit::TextDisplay(std::move(shared));
+        backend = shared.get();
+        display = new kit::TextDisplay(std::move(shared));
     }
     eventManager = new kit::EventManager(display, 100);
     eventManager->addDevice(new kit::KeyboardDevice(kit::DEVICE_ON));

@@ -118,6 +118,7 @@ protected:
     // Set before SetUp (in a derived fixture's constructor): a 640 by 480 graphics
     // screen in place of the 80 by 25 text screen.
     bool graphicsScreen = false;
+    int graphicsMode = 4; // 4: 640x480, 3: 640x350
 
     pc::ManualClock clock{0, 1};
     std::unique_ptr<pc::ScopedClock> scopedClock;
