@@ -196,12 +196,22 @@ TEST_F(KitTest, ObjectTableDecidesTheClasses) {
                     },
                     "UIW_VT_LIST"});
     setObjectTable(rows);
-    UIW_WINDOW w(0, 0, 10, 10);
-    // Built through the table: a program's class by its id.
+    // Built through the table: a program's class by its id, the kit's own without one.
     {
+        UIW_WINDOW classes("CLASSES");
+        EXPECT_EQ(classes.loadError(), "");
+        EXPECT_NE(dynamic_cast<Mine*>(find(&classes, 5)), nullptr) << "classId 3503: the program's";
+        EXPECT_NE(find(&classes, 51), nullptr) << "with its items";
+        EXPECT_EQ(dynamic_cast<Mine*>(find(&classes, 6)), nullptr) << "no classId: the kit's own";
+        EXPECT_NE(dynamic_cast<UIW_VT_LIST*>(find(&classes, 6)), nullptr);
         UIW_WINDOW mainWin("MAIN");
-        EXPECT_EQ(dynamic_cast<Mine*>(find(&mainWin, 5)),
-                  nullptr); // no classId: the kit's own list
+        EXPECT_EQ(dynamic_cast<Mine*>(find(&mainWin, 5)), nullptr);
+    }
+    setObjectTable(kitObjectTable()); // without the program's row its id is unknown
+    {
+        UIW_WINDOW classes("CLASSES");
+        EXPECT_NE(classes.loadError().find("is not in the program's object table"),
+                  std::string::npos);
     }
     setObjectTable({{ID_BUTTON, rows[1].create, "UIW_BUTTON"}});
     UIW_WINDOW limited("MAIN");

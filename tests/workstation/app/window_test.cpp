@@ -155,6 +155,7 @@ TEST_F(MainWindow, AskSaveChangesOutcomes) {
     pushKeys(*screen, {key::RIGHT, key::ENTER});
     EXPECT_EQ(w.askSaveChanges("Save As", "Save?"), -1);
     // Yes runs Save As in its own loop; cancelling its window leaves the data unsaved.
+    // (Yes with a save that succeeds, giving 1, is among the Save As tests of dialogs/.)
     pushKeys(*screen, {key::ENTER, key::ESC});
     EXPECT_EQ(w.askSaveChanges("Save As", "Save?"), 0);
     EXPECT_EQ(windowCount(), 1u) << "the file selection window is closed";
