@@ -24,7 +24,8 @@ void show(std::int16_t code, const char* argument) {
 }
 
 UI_WINDOW_OBJECT* child(UIW_WINDOW& window, int number) {
-    return static_cast<UI_WINDOW_OBJECT*>(window.handleRequest(REQ_FIND_BY_NUMBER, nullptr, number));
+    return static_cast<UI_WINDOW_OBJECT*>(
+        window.handleRequest(REQ_FIND_BY_NUMBER, nullptr, number));
 }
 
 // The drive a DOS path names (0 = A:), or the current drive.

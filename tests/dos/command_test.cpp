@@ -27,9 +27,10 @@ TEST_F(CommandCopy, IntoDirectoriesUnderTheSourceName) {
     } cases[] = {
         {"copy d:ql470dos.exe c:\\tools\\x", drives.c() / "tools/x/QL470DOS.EXE"},
         {"COPY d:\\QL470DOS.EXE c:x", drives.c() / "tools/x/QL470DOS.EXE"}, // drive-relative
-        {"copy d:ql470dos.exe c:", drives.c() / "tools/QL470DOS.EXE"},      // C:'s current directory
+        {"copy d:ql470dos.exe c:", drives.c() / "tools/QL470DOS.EXE"}, // C:'s current directory
         {"copy d:ql470dos.exe c:\\", drives.c() / "QL470DOS.EXE"},
-        {"copy  d:ql470dos.exe\tc:\\tools\\x\\new.exe ", drives.c() / "tools/x/new.exe"}, // a file name
+        {"copy  d:ql470dos.exe\tc:\\tools\\x\\new.exe ",
+         drives.c() / "tools/x/new.exe"}, // a file name
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -54,8 +55,8 @@ TEST_F(CommandCopy, KeepsThePermissionToRun) {
 TEST_F(CommandCopy, FailuresLeaveNoFile) {
     EXPECT_NE(dos::system("copy d:missing.exe c:\\"), 0);
     EXPECT_NE(dos::system("copy d:ql470dos.exe c:\\nodir\\x"), 0); // missing parent
-    EXPECT_NE(dos::system("copy d:ql470dos.exe c:\\a|b"), 0);     // not a DOS name
-    EXPECT_NE(dos::system("copy d:ql470dos.exe d:"), 0);          // onto itself
+    EXPECT_NE(dos::system("copy d:ql470dos.exe c:\\a|b"), 0);      // not a DOS name
+    EXPECT_NE(dos::system("copy d:ql470dos.exe d:"), 0);           // onto itself
     EXPECT_EQ(TempDrives::get(drives.d() / "QL470DOS.EXE"), kBytes);
     EXPECT_NE(dos::system("copy d:ql470dos.exe x:"), 0); // unmapped drive
     EXPECT_TRUE(fs::is_empty(drives.c()));

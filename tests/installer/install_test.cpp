@@ -148,7 +148,7 @@ TEST_F(InstallRun, MemoryCheckAndTheAnswers) {
         bool warned;
         bool goesOn;
     } cases[] = {
-        {161000, "", false, true}, {160999, "y", true, true}, {160999, "Y\n", true, true},
+        {161000, "", false, true},  {160999, "y", true, true},   {160999, "Y\n", true, true},
         {160999, "n", true, false}, {160999, "\n", true, false}, {160999, "", true, false},
     };
     for (const Case& c : cases) {
@@ -305,10 +305,12 @@ protected:
         delete display;
     }
     UI_WINDOW_OBJECT* child(UIW_WINDOW* w, int number) {
-        return static_cast<UI_WINDOW_OBJECT*>(w->handleRequest(REQ_FIND_BY_NUMBER, nullptr, number));
+        return static_cast<UI_WINDOW_OBJECT*>(
+            w->handleRequest(REQ_FIND_BY_NUMBER, nullptr, number));
     }
     std::string statusText() {
-        auto* t = static_cast<const char*>(child(window, FIELD_STATUS)->handleRequest(REQ_GET_TEXT));
+        auto* t =
+            static_cast<const char*>(child(window, FIELD_STATUS)->handleRequest(REQ_GET_TEXT));
         return t ? t : "";
     }
     // Types text into the destination field and presses Install.
@@ -321,7 +323,8 @@ protected:
         UIW_WINDOW* front = windowManager->front();
         if (front == window)
             return "";
-        auto* t = static_cast<const char*>(child(front, MSG_FIELD_TEXT)->handleRequest(REQ_GET_TEXT));
+        auto* t =
+            static_cast<const char*>(child(front, MSG_FIELD_TEXT)->handleRequest(REQ_GET_TEXT));
         return t ? t : "";
     }
     std::vector<std::string> commandsFor(const std::string& destination) {
@@ -369,15 +372,15 @@ TEST_F(InstallWindow, DestinationRules) {
         const char* created; // below the tree, "" for none
         bool copies;
     } cases[] = {
-        {"tools\\x", "c:tools\\x", "c/tools/x", true},  // relative to C:'s current directory
-        {"d:\\x", "d:\\x", "d/x", true},                // as typed
-        {"", "c:", "", true},                           // C:'s current directory
-        {"have", "c:have", "", true},                   // an existing directory as it is
+        {"tools\\x", "c:tools\\x", "c/tools/x", true}, // relative to C:'s current directory
+        {"d:\\x", "d:\\x", "d/x", true},               // as typed
+        {"", "c:", "", true},                          // C:'s current directory
+        {"have", "c:have", "", true},                  // an existing directory as it is
         {"\\have", "c:\\have", "", true},
-        {"new dir", "c:new dir", "", false},            // a blank: refused first
-        {"c:\\miss\\x", "c:\\miss\\x", "", false},      // only the last level is created
-        {"a;b", "c:a;b", "", false},                    // not a DOS name
-        {"q:\\x", "q:\\x", "", false},                  // no such drive
+        {"new dir", "c:new dir", "", false},       // a blank: refused first
+        {"c:\\miss\\x", "c:\\miss\\x", "", false}, // only the last level is created
+        {"a;b", "c:a;b", "", false},               // not a DOS name
+        {"q:\\x", "q:\\x", "", false},             // no such drive
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

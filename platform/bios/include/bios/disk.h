@@ -33,8 +33,8 @@ struct DiskRequest {
     int head = 0;
     int track = 0;
     int sector = 1;
-    int count = 1;           // sectors
-    void* buffer = nullptr;  // count * SECTOR_SIZE bytes; read fills it, write only reads it
+    int count = 1;          // sectors
+    void* buffer = nullptr; // count * SECTOR_SIZE bytes; read fills it, write only reads it
 };
 
 // The service's result: the status in the high byte, the sectors moved in the
