@@ -135,7 +135,9 @@ TEST_F(PictureCommands, FailuresLeaveNoPictureWindow) {
         EXPECT_STREQ(statusLineText(),
                      c.connectedAfter ? connectedText : "No Communications Connection")
             << c.what;
-        windowManager->removeWindow(frontWindow());
+        UIW_WINDOW* message = frontWindow();
+        windowManager->removeWindow(message);
+        delete message;
     }
 }
 
@@ -198,7 +200,9 @@ TEST_F(PictureCommands, AFileThatIsNotAPictureIsAReadError) {
         EXPECT_EQ(title(), "Quillon 470 - (Untitled)") << c.what;
         ASSERT_EQ(windowCount(), windows + 1) << c.what;
         EXPECT_NE(frontMessage().find(c.message), std::string::npos) << c.what << frontMessage();
-        windowManager->removeWindow(frontWindow());
+        UIW_WINDOW* message = frontWindow();
+        windowManager->removeWindow(message);
+        delete message;
     }
 }
 

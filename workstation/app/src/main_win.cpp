@@ -70,6 +70,12 @@ MAIN_WIN::MAIN_WIN() : UIW_WINDOW("MAIN_WIN") {
 MAIN_WIN::~MAIN_WIN() {
     delete configRecord;
     configRecord = nullptr;
+    // On a text screen the picture object stands in no window, so no window deletes it.
+    if (pictureObject != nullptr &&
+        !(isChild(pictureWindow) && pictureWindow->hasChild(pictureObject))) {
+        delete pictureObject;
+    }
+    pictureObject = nullptr;
     WindowManager* wm = kit::windowManager();
     if (directoryService != nullptr && wm != nullptr && wm->contains(directoryService)) {
         wm->removeWindow(directoryService);
