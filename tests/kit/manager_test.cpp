@@ -3,6 +3,11 @@
 #include "kit_fixture.h"
 #include "pc/ports.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 using namespace kit;
 using kittest::KitTest;
 using kittest::RecordingWindow;
@@ -319,6 +324,54 @@ TEST_F(KitTest, WindowMarkedCodePage437DrawsItsTitleInIt) {
     // A title set later (the setup's name) keeps it.
     w->handleRequest(REQ_SET_TEXT, const_cast<char*>("QM \xEA"));
     EXPECT_EQ(screen->findText("QM \xEA")->style.charset, Charset::cp437);
+}
+
+TEST_F(KitTest, LoaderRefusesWhatItCannotHold) {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kit-malformed-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto window = [](const std::string& objects, const std::string& extra = "") {
+        return "{ \"windows\": { \"W\": { \"region\": [0, 0, 20, 5]" + extra + ", \"objects\": [" +
+               objects + "] } } }";
+    };
+    std::string deep = "{ \"class\": \"UIW_PROMPT\", \"text\": \"x\" }";
+    for (int i = 0; i < 5000; ++i)
+        deep = "{ \"class\": \"UIW_WINDOW\", \"objects\": [" + deep + "] }";
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* error; // in loadError()
+    } cases[] = {
+        {"nesting", window(deep), "nested more than 32 deep"},
+        {"number", window("{ \"class\": \"UIW_BUTTON\", \"number\": 1e300 }"),
+         "\"number\" is 1e+300"},
+        {"help", window("", ", \"help\": 1e300"), "\"help\" is 1e+300"},
+        {"font", window("{ \"class\": \"UIW_PROMPT\", \"font\": -1e300 }"), "\"font\" is -1e+300"},
+        {"code", window("{ \"class\": \"UIW_BUTTON\", \"code\": 1e300 }"), "\"code\" is 1e+300"},
+        {"classId", window("{ \"class\": \"UIW_BUTTON\", \"classId\": 1e300 }"), "\"classId\" is"},
+        {"value", window("{ \"class\": \"UIW_BIGNUM\", \"value\": 1e300 }"), "\"value\" is 1e+300"},
+        {"flags", window("{ \"class\": \"UIW_BUTTON\", \"woFlags\": 1e300 }"), "\"woFlags\" is"},
+        {"btFlags", window("{ \"class\": \"UIW_BUTTON\", \"btFlags\": -1 }"), "\"btFlags\" is -1"},
+        {"fraction", window("{ \"class\": \"UIW_BUTTON\", \"number\": 1.5 }"), "whole number"},
+        {"region", window("{ \"class\": \"UIW_PROMPT\", \"region\": [2147483647, 0, 3e9, 1] }"),
+         "\"region\" holds 2.14748e+09"},
+        {"menu", "{ \"windows\": { \"W\": { \"menu\": { \"number\": 1e300, \"items\": [] } } } }",
+         "\"number\" is 1e+300"},
+        {"missing", "{ \"windows\": { } }", "no window \"W\""},
+    };
+    for (const Case& c : cases) {
+        std::string path = (dir / (std::string(c.name) + ".dat")).string();
+        std::ofstream(path) << c.file;
+        auto* w = new UIW_WINDOW((path + "~W").c_str());
+        EXPECT_NE(w->loadError().find(c.error), std::string::npos)
+            << c.name << ": " << w->loadError();
+        EXPECT_NE(w->loadError().find(c.name + std::string(".dat")), std::string::npos)
+            << "names the file: " << w->loadError();
+        windows->addWindow(w); // shown, it stays within the screen's arithmetic
+        windows->removeWindow(w);
+        delete w;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(KitBeep, TwoHundredHertzForAHundredMilliseconds) {

@@ -4,6 +4,7 @@
 #include "kit/window_manager.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace kit {
@@ -77,8 +78,8 @@ UIW_BUTTON::UIW_BUTTON(const char* name, UI_STORAGE* file, StorageObject* o)
 
 int UIW_BUTTON::load(StorageObject* o) {
     text = o->text("text", text.c_str());
-    value = static_cast<int>(o->number("code", o->number("value", value)));
-    btFlags |= static_cast<unsigned>(o->number("btFlags", 0));
+    value = o->intValue("code", o->intValue("value", value));
+    btFlags |= o->flagsValue("btFlags", 0);
     if (o->flag("radio"))
         btFlags |= BTF_RADIO_BUTTON;
     if (o->flag("check"))
@@ -249,7 +250,7 @@ UIW_STRING::UIW_STRING(const char* name, UI_STORAGE* file, StorageObject* o)
 }
 
 int UIW_STRING::load(StorageObject* o) {
-    maxLength = static_cast<int>(o->number("maxLength", maxLength));
+    maxLength = static_cast<int>(o->integer("maxLength", maxLength, 0, INT_MAX));
     setFrom(text, o->text("text").c_str(), maxLength);
     cursor = static_cast<int>(text.size());
     return 0;
@@ -370,7 +371,7 @@ UIW_TEXT::UIW_TEXT(const char* name, UI_STORAGE* file, StorageObject* o)
 }
 
 int UIW_TEXT::load(StorageObject* o) {
-    maxLength = static_cast<int>(o->number("maxLength", maxLength));
+    maxLength = static_cast<int>(o->integer("maxLength", maxLength, 0, INT_MAX));
     setFrom(text, o->text("text").c_str(), maxLength);
     if (o->flag("readOnly"))
         txFlags |= TXF_READ_ONLY;
@@ -507,7 +508,8 @@ UIW_BIGNUM::UIW_BIGNUM(const char* name, UI_STORAGE* file, StorageObject* o)
 }
 
 int UIW_BIGNUM::load(StorageObject* o) {
-    setValue(UI_BIGNUM{static_cast<std::int64_t>(o->number("value", 0))});
+    // Whole numbers a double holds exactly.
+    setValue(UI_BIGNUM{o->integer("value", 0, -(1LL << 53), 1LL << 53)});
     return 0;
 }
 

@@ -291,9 +291,9 @@ UIW_COMBO_BOX::UIW_COMBO_BOX(const char* name, UI_STORAGE* file, StorageObject* 
     classID = ID_COMBO_BOX;
     if (!o)
         return;
-    dropRows = std::max(1, static_cast<int>(o->number("dropRows", dropRows)));
+    dropRows = static_cast<int>(o->integer("dropRows", dropRows, 1, 1000));
     detail::loadObjects(this, o, file, "items", "UIW_BUTTON");
-    int cur = static_cast<int>(o->number("current", 0));
+    int cur = o->intValue("current", 0);
     if (cur >= 0 && cur < static_cast<int>(fields_.size()))
         setCurrent(fields_[static_cast<std::size_t>(cur)]);
 }

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +21,7 @@ namespace kit {
 using json = nlohmann::json;
 
 namespace {
+constexpr int kMaxNesting = 32; // objects within objects in one window
 std::optional<std::vector<ObjectTableRow>> gObjectTable;
 std::vector<UserTableRow> gUserTable;
 
@@ -49,6 +52,35 @@ void splitInto(std::vector<std::string>& out, const char* value) {
     }
 }
 } // namespace
+
+// ---- StorageObject -------------------------------------------------------------
+
+long long StorageObject::integer(const char* key, long long fallback, long long lo, long long hi) {
+    if (!has(key))
+        return fallback;
+    double v = number(key, std::nan(""));
+    if (std::isnan(v))
+        return fallback; // not a number: number() said so
+    if (!(v >= static_cast<double>(lo) && v <= static_cast<double>(hi))) {
+        char msg[160];
+        std::snprintf(msg, sizeof msg, "\"%s\" is %g, outside %lld..%lld", key, v, lo, hi);
+        error(msg);
+        return fallback;
+    }
+    if (v != std::trunc(v)) {
+        error(std::string("\"") + key + "\" must be a whole number");
+        return fallback;
+    }
+    return static_cast<long long>(v);
+}
+
+int StorageObject::intValue(const char* key, int fallback) {
+    return static_cast<int>(integer(key, fallback, INT_MIN, INT_MAX));
+}
+
+unsigned StorageObject::flagsValue(const char* key, unsigned fallback) {
+    return static_cast<unsigned>(integer(key, fallback, 0, UINT_MAX));
+}
 
 // ---- PathList ------------------------------------------------------------------
 
@@ -251,7 +283,7 @@ std::string describe(const json& o, const std::string& base) {
     if (o.is_object()) {
         auto n = o.find("number");
         if (n != o.end() && n->is_number_integer())
-            s += " (number " + std::to_string(n->get<int>()) + ")";
+            s += " (number " + n->dump() + ")";
         else if (auto nm = o.find("name"); nm != o.end() && nm->is_string())
             s += " (" + nm->get<std::string>() + ")";
     }
@@ -274,7 +306,7 @@ UI_WINDOW_OBJECT* createStoredObject(UI_STORAGE* file, StorageObject* object) {
         return nullptr;
     }
     std::string cls = object->text("class", "UIW_BUTTON");
-    int id = object->has("classId") ? static_cast<int>(object->number("classId", 0)) : kitIdOf(cls);
+    int id = object->has("classId") ? object->intValue("classId", 0) : kitIdOf(cls);
     if (id == 0) {
         object->error("unknown class \"" + cls + "\"");
         return nullptr;
@@ -304,6 +336,14 @@ void loadObjects(UIW_WINDOW* into, StorageObject* s, UI_STORAGE* file, const cha
         s->error(std::string("\"") + key + "\" must be a list [...]");
         return;
     }
+    // Windows within windows: far deeper than any real layout, and no
+    // deeper than the stack can take.
+    static int depth = 0;
+    if (depth >= kMaxNesting) {
+        s->error("objects nested more than " + std::to_string(kMaxNesting) + " deep");
+        return;
+    }
+    ++depth;
     for (std::size_t i = 0; i < it->size(); ++i) {
         const json& child = (*it)[i];
         JsonObject co(child,
@@ -312,6 +352,7 @@ void loadObjects(UIW_WINDOW* into, StorageObject* s, UI_STORAGE* file, const cha
         if (UI_WINDOW_OBJECT* o = createStoredObject(file, &co))
             into->addObject(o);
     }
+    --depth;
 }
 
 void loadMenu(UIW_WINDOW* into, StorageObject* s, UI_STORAGE* file) {
@@ -324,9 +365,8 @@ void loadMenu(UIW_WINDOW* into, StorageObject* s, UI_STORAGE* file) {
     const json* entries = &*it;
     int number = 0;
     if (it->is_object()) {
-        auto n = it->find("number");
-        if (n != it->end() && n->is_number())
-            number = n->get<int>();
+        JsonObject mo(*it, s->where() + ", menu", jo->storage());
+        number = mo.intValue("number", 0);
         auto e = it->find("items");
         entries = e == it->end() ? nullptr : &*e;
     }

@@ -3,8 +3,10 @@
 #include "kit/window.h"
 #include "kit/window_manager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace kit {
@@ -105,8 +107,8 @@ void loadCommonFlags(UI_WINDOW_OBJECT* o, StorageObject* s) {
             else
                 o->woFlags |= f.bit;
         }
-    o->woFlags |= static_cast<unsigned>(s->number("woFlags", 0));
-    o->woAdvancedFlags |= static_cast<unsigned>(s->number("woAdvancedFlags", 0));
+    o->woFlags |= s->flagsValue("woFlags", 0);
+    o->woAdvancedFlags |= s->flagsValue("woAdvancedFlags", 0);
 }
 } // namespace detail
 
@@ -191,15 +193,25 @@ int UI_WINDOW_OBJECT::handleEvent(const KitEvent& event) {
 void UI_WINDOW_OBJECT::hook() {}
 
 int UI_WINDOW_OBJECT::load(StorageObject* s) {
-    numberID = static_cast<int>(s->number("number", numberID));
+    numberID = s->intValue("number", numberID);
     if (s->has("name"))
         stringID = s->text("name");
-    helpContext = static_cast<int>(s->number("help", helpContext));
-    font = static_cast<int>(s->number("font", font));
+    helpContext = s->intValue("help", helpContext);
+    font = s->intValue("font", font);
     if (s->has("region")) {
-        double l = s->number("region.0"), t = s->number("region.1");
-        double w = s->number("region.2"), h = s->number("region.3", 1);
-        setCellRegion(l, t, w, h, true);
+        // Far beyond any screen's cells, and small enough for the pixel arithmetic.
+        constexpr double limit = 4000;
+        double v[4] = {s->number("region.0"), s->number("region.1"), s->number("region.2"),
+                       s->number("region.3", 1)};
+        for (double& x : v)
+            if (!(x >= -limit && x <= limit)) {
+                char msg[120];
+                std::snprintf(msg, sizeof msg, "\"region\" holds %g, outside -%g..%g cells", x,
+                              limit, limit);
+                s->error(msg);
+                x = std::isnan(x) ? 0 : std::clamp(x, -limit, limit);
+            }
+        setCellRegion(v[0], v[1], v[2], v[3], true);
     } else {
         setCellRegion(0, 0, 0, 1, true);
     }

@@ -213,3 +213,14 @@ TEST_F(Start, MissingDataFileShowsTheErrorAndEnds) {
     EXPECT_NE(screen->findText("ERROR: Unable to open or find the file \"ql470dos.dat\"."),
               nullptr);
 }
+
+TEST_F(Start, DataFileWithoutTheMainWindowShowsThatAndEnds) {
+    // Found first, in the current directory: a file that lacks MAIN_WIN.
+    drive->write("ql470dos.dat",
+                 "{ \"windows\": { \"STARTUP_SCREEN\": { \"region\": [0, 0, 20, 3] } } }");
+    std::vector<std::string> storage{(drive->path() / "ql470dos").string()};
+    std::vector<char*> argv{storage[0].data()};
+    pendingKeys = {key::ENTER};
+    EXPECT_EQ(workstationMain(1, argv.data()), 1);
+    EXPECT_NE(screen->findText("ql470dos.dat: no window \"MAIN_WIN\""), nullptr);
+}

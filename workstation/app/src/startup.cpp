@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "app/codes.h"
 #include "app/comm_settings.h"
@@ -97,6 +98,18 @@ void smallFonts(MAIN_WIN& mainWindow) {
     // The status line's height follows its font.
     mainWindow.handleEvent(KitEvent(EV_CREATE, 0));
     mainWindow.handleEvent(KitEvent(EV_REDISPLAY, 0));
+}
+
+// The windows shown before any data is: each must load without an error.
+std::string firstWindowLoadError() {
+    for (const char* name : {"STARTUP_SCREEN", "MAIN_WIN", "ERROR_MSG", "INFO_MSG",
+                             "YES_NO_CAN_DIAG", "COMM_DIAG", "HELP_CONTENTS_WINDOW"}) {
+        UIW_WINDOW probe(name);
+        if (!probe.loadError().empty()) {
+            return probe.loadError();
+        }
+    }
+    return {};
 }
 
 void newHandler() {
@@ -203,11 +216,19 @@ int workstationMain(int argc, char** argv) {
     setSearchPath(searchPathList);
     storage = new UI_STORAGE("ql470dos.dat", 1);
     setDefaultStorage(storage);
-    if (storage->storageError != 0) {
+    // A window the program asks for that the file lacks, or cannot hold as
+    // written, is a storage failure too: never an empty screen.
+    std::string windowError = storage->storageError == 0 ? firstWindowLoadError() : "";
+    if (storage->storageError != 0 || !windowError.empty()) {
         auto* errorSystem = new UI_ERROR_SYSTEM();
         setErrorSystem(errorSystem);
-        errorSystem->reportError(theWindowManager(), 0,
-                                 "ERROR: Unable to open or find the file \"%s\".", "ql470dos.dat");
+        if (storage->storageError != 0) {
+            errorSystem->reportError(theWindowManager(), 0,
+                                     "ERROR: Unable to open or find the file \"%s\".",
+                                     "ql470dos.dat");
+        } else {
+            errorSystem->reportError(theWindowManager(), 0, "ERROR: %s", windowError.c_str());
+        }
         setErrorSystem(nullptr);
         delete errorSystem;
         releaseKit();
