@@ -12,6 +12,7 @@
 #include "data/config_record.h"
 #include "data/data_file.h"
 #include "dos/file.h"
+#include "kit/event_manager.h"
 #include "link/meter_link.h"
 #include "metersim/memory_meter.h"
 #include "pc/clock.h"
@@ -45,6 +46,7 @@ protected:
         thresholdScale = 0.0f;
     }
     void attach(metersim::Config config) {
+        resetMeterLink(); // the port of an earlier meter goes first
         config.baud = 9600;
         meter = std::make_unique<metersim::MemoryMeter>(std::move(config));
         ports = std::make_unique<serial::MemoryPortFactory>(meter.get());
@@ -99,6 +101,38 @@ TEST_F(SetupTransfer, AFailedScaleFetchSendsNoSetupCommand) {
     EXPECT_GE(r, -100);
     EXPECT_EQ(written(), "QW 0\r");
     EXPECT_EQ(thresholdScale, 0.0f);
+}
+
+// Notes every state the program gives the pointer.
+class PointerLog : public kit::Device {
+public:
+    explicit PointerLog(std::vector<int>& log)
+        : Device(kit::DEVICE_MOUSE, kit::MOUSE_NORMAL), log_(log) {}
+    bool translate(const kit::InputEvent&, kit::KitEvent&) override { return false; }
+    void setState(kit::Display*, int newState) override { log_.push_back(newState); }
+
+private:
+    std::vector<int>& log_;
+};
+
+TEST_F(SetupTransfer, TheHourglassShowsDuringEveryExchangeWhateverItsResult) {
+    std::vector<int> log;
+    kit::EventManager events(nullptr);
+    events.addDevice(new PointerLog(log));
+    const int W = kit::MOUSE_WAIT, N = kit::MOUSE_NORMAL;
+
+    metersim::Config config;
+    config.cutAfter = 100; // "QW 0" is answered short: a failure
+    attach(config);
+    ConfigRecord record;
+    EXPECT_LT(record.getConfiguration(0), 0);
+    EXPECT_EQ(log, (std::vector<int>{W, N}));
+
+    log.clear();
+    attach(metersim::Config{});
+    ASSERT_EQ(record.getConfiguration(0), 0); // "QW 0", then "QD 0"
+    ASSERT_EQ(record.sendConfiguration(2), 0);
+    EXPECT_EQ(log, (std::vector<int>{W, N, W, N, W, N}));
 }
 
 TEST_F(SetupTransfer, SendingStoresTheReceivedBlockUnchanged) {
