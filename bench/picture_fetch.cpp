@@ -35,7 +35,7 @@ double seconds(clockid_t id) {
 // The simulator on a link in dir, with extra options; its pid, or -1.
 pid_t startMeter(const std::string& link, std::vector<std::string> extra) {
     std::vector<std::string> args = {METERSIM_PATH, "--baud", std::to_string(kBaud), "--link",
-                                      link};
+                                     link};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args)
@@ -78,7 +78,8 @@ void stopMeter(pid_t pid) {
 bool connect(const std::string& link) {
     setenv("QL470_COM1", link.c_str(), 1);
     char id[30];
-    if (identifyMeter(0, kBaud, 0, id, 30, 1000, 4200) != 0) {
+    if (identifyMeter(0, kBaud, SERIAL_PARITY_NONE, id, 30, LINK_TRANSMIT_BUFFER_SIZE,
+                      LINK_RECEIVE_BUFFER_SIZE) != 0) {
         std::fprintf(stderr, "no meter\n");
         return false;
     }
@@ -156,8 +157,7 @@ int readingLines(const std::string& dir, int count) {
     }
     std::printf("reading lines: %d in %.2f s, CPU %.4f s (%.2f%% of a core), %.4f CPU-s per "
                 "1000 lines\n",
-                lines, t1 - t0, c1 - c0, 100.0 * (c1 - c0) / (t1 - t0),
-                (c1 - c0) * 1000.0 / lines);
+                lines, t1 - t0, c1 - c0, 100.0 * (c1 - c0) / (t1 - t0), (c1 - c0) * 1000.0 / lines);
     return 0;
 }
 

@@ -196,7 +196,7 @@ private:
                         latchLocked(BREAK);
                 } else {
                     if (!icountOk_)
-                        latchLocked(settings_.parity != 0 ? PARITY : FRAMING);
+                        latchLocked(settings_.parity != SERIAL_PARITY_NONE ? PARITY : FRAMING);
                     out[o++] = c;
                 }
                 break;
@@ -266,7 +266,8 @@ private:
             int timeoutMs = -1;
             bool quiet = false;
             if (wantIn && !hung) {
-                auto left = std::chrono::ceil<std::chrono::milliseconds>(quietUntil - steady::now());
+                auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(quietUntil - steady::now());
                 if (left.count() > 0) {
                     wantIn = false;
                     quiet = true;
@@ -283,7 +284,8 @@ private:
             }
             // The slice is over: read what gathered without asking poll first.
             bool sliceOver = quiet && ready == 0;
-            if (!sliceOver && (fds[1].revents & POLLIN) && !(fds[1].revents & (POLLHUP | POLLERR))) {
+            if (!sliceOver && (fds[1].revents & POLLIN) &&
+                !(fds[1].revents & (POLLHUP | POLLERR))) {
                 // Bytes are coming: let more gather with the driver for a slice, then
                 // take them all at once (a hang-up is looked at at once).
                 std::lock_guard lock(mu_);
@@ -360,11 +362,11 @@ std::unique_ptr<SerialPort> openDevicePort(const SerialSettings& s, const std::s
     cfmakeraw(&t);
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
     t.c_cflag |= CS8 | CLOCAL | CREAD | HUPCL;
-    if (s.parity != 0)
-        t.c_cflag |= PARENB | (s.parity == 1 ? PARODD : 0);
+    if (s.parity != SERIAL_PARITY_NONE)
+        t.c_cflag |= PARENB | (s.parity == SERIAL_PARITY_ODD ? PARODD : 0);
     t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | ISTRIP | IXON | IXOFF | IXANY |
                                         INLCR | IGNCR | ICRNL | INPCK);
-    t.c_iflag |= PARMRK | (s.parity != 0 ? INPCK : 0);
+    t.c_iflag |= PARMRK | (s.parity != SERIAL_PARITY_NONE ? INPCK : 0);
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
     cfsetispeed(&t, speedOf(s.baud));

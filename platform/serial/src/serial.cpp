@@ -324,19 +324,6 @@ Registry& registry() {
     return r;
 }
 
-bool validBaud(std::int32_t baud) {
-    switch (baud) {
-    case 1200:
-    case 2400:
-    case 4800:
-    case 9600:
-    case 19200:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 namespace serial {
@@ -371,8 +358,9 @@ int serialOpen(int portNumber, int mode, int receiveBufferSize, int transmitBuff
     (void)rts;
     if (portNumber < 0 || portNumber >= kPorts)
         return SERIAL_BAD_PORT;
-    if (mode != 3 || receiveBufferSize < 1 || transmitBufferSize < 1 || !validBaud(baud) ||
-        parity < 0 || parity > 2 || stopBits != 1 || dataBits != 8)
+    if (mode != 3 || receiveBufferSize < 1 || transmitBufferSize < 1 ||
+        !serialBaudSupported(baud) || parity < SERIAL_PARITY_NONE || parity > SERIAL_PARITY_EVEN ||
+        stopBits != 1 || dataBits != 8)
         return SERIAL_BAD_ARGUMENT;
     Registry& r = registry();
     std::lock_guard lock(r.mu);

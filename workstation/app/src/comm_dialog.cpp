@@ -4,6 +4,7 @@
 #include "kit/event_manager.h"
 #include "kit/globals.h"
 #include "kit/window_manager.h"
+#include "serial/serial.h"
 
 using namespace kit;
 
@@ -14,8 +15,6 @@ const EventMapRow commEventMap[] = {
     {ID_WINDOW_OBJECT, COMM_CANCEL, DEVICE_KEYBOARD, key::ESC, 0},
     {-1, 0, 0, 0, 0},
 };
-
-const std::int32_t baudValues[] = {1200, 2400, 4800, 9600, 19200};
 
 // Marks the list's item at position as selected and makes it the current one.
 void markItem(UIW_WINDOW& dialog, int listNumber, int position) {
@@ -47,9 +46,9 @@ CommDialog::CommDialog(UI_WINDOW_OBJECT* owner_, std::int16_t portIndex_, std::i
     baud = baud_;
     parity = parity_;
     int baudPosition = -1;
-    for (int i = 0; i < 5; ++i) {
-        if (baudValues[i] == baud) {
-            baudPosition = i;
+    for (std::size_t i = 0; i < SERIAL_BAUD_RATES.size(); ++i) {
+        if (SERIAL_BAUD_RATES[i] == baud) {
+            baudPosition = static_cast<int>(i);
         }
     }
     markItem(*this, COMM_BAUD_LIST, baudPosition);
@@ -84,7 +83,7 @@ int CommDialog::handleEvent(const KitEvent& event) {
         break;
     }
     if (code >= COMM_BAUD_1200 && code <= COMM_BAUD_19200) {
-        baud = baudValues[code - COMM_BAUD_1200];
+        baud = SERIAL_BAUD_RATES[static_cast<std::size_t>(code - COMM_BAUD_1200)];
         return code;
     }
     if (code >= COMM_PARITY_NONE && code <= COMM_PARITY_EVEN) {

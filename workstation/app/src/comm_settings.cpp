@@ -3,14 +3,6 @@
 #include <istream>
 #include <ostream>
 
-namespace {
-
-bool validBaud(std::int32_t baud) {
-    return baud == 1200 || baud == 2400 || baud == 4800 || baud == 9600 || baud == 19200;
-}
-
-} // namespace
-
 bool readCommSettings(std::istream& in, CommSettings& settings) {
     std::int16_t portIndex = 0;
     std::int32_t baud = 0;
@@ -19,9 +11,12 @@ bool readCommSettings(std::istream& in, CommSettings& settings) {
     if (in.fail()) {
         return false;
     }
-    settings.portIndex = (portIndex == 0 || portIndex == 1) ? portIndex : 0;
-    settings.baud = validBaud(baud) ? baud : 1200;
-    settings.parity = (parity >= 0 && parity <= 2) ? parity : 0;
+    settings.portIndex =
+        (portIndex == 0 || portIndex == 1) ? portIndex : DEFAULT_COMM_SETTINGS.portIndex;
+    settings.baud = serialBaudSupported(baud) ? baud : DEFAULT_COMM_SETTINGS.baud;
+    settings.parity = (parity >= SERIAL_PARITY_NONE && parity <= SERIAL_PARITY_EVEN)
+                          ? parity
+                          : DEFAULT_COMM_SETTINGS.parity;
     return true;
 }
 

@@ -9,7 +9,7 @@
 void loadCommSettings(MAIN_WIN& mainWindow) {
     dos::ifstream in(COMM_CFG_NAME);
     if (!readCommSettings(in, mainWindow.commSettings)) {
-        mainWindow.commSettings = CommSettings{0, 1200, 0};
+        mainWindow.commSettings = DEFAULT_COMM_SETTINGS;
         showErrorMessageModal(MSG_COMM_CFG_READ);
     }
 }

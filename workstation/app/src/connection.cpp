@@ -21,7 +21,8 @@ const EventMapRow autoConnectEventMap[] = {
 
 std::int16_t identify(MAIN_WIN& w) {
     std::int16_t r = identifyMeter(w.commSettings.portIndex, w.commSettings.baud,
-                                   w.commSettings.parity, w.idReply, ID_REPLY_SIZE, 1000, 4200);
+                                   w.commSettings.parity, w.idReply, ID_REPLY_SIZE,
+                                   LINK_TRANSMIT_BUFFER_SIZE, LINK_RECEIVE_BUFFER_SIZE);
     syncLinkWakeSource();
     return r;
 }
@@ -81,7 +82,7 @@ std::int16_t autoConnect(MAIN_WIN& w) {
             }
         }
     }
-    w.commSettings = CommSettings{0, 1200, 0};
+    w.commSettings = DEFAULT_COMM_SETTINGS;
     return LINK_FAILED;
 }
 

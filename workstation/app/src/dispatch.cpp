@@ -35,7 +35,8 @@ void disableConnectButton(UIW_WINDOW& dialog) {
 
 std::int16_t identify(MAIN_WIN& w) {
     std::int16_t r = identifyMeter(w.commSettings.portIndex, w.commSettings.baud,
-                                   w.commSettings.parity, w.idReply, ID_REPLY_SIZE, 1000, 4200);
+                                   w.commSettings.parity, w.idReply, ID_REPLY_SIZE,
+                                   LINK_TRANSMIT_BUFFER_SIZE, LINK_RECEIVE_BUFFER_SIZE);
     syncLinkWakeSource();
     return r;
 }

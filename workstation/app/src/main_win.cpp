@@ -41,7 +41,7 @@ MAIN_WIN::MAIN_WIN() : UIW_WINDOW("MAIN_WIN") {
     trendRunning = 0;
     savedFlag = 1;
     connected = 0;
-    commSettings = CommSettings{0, 1200, 0};
+    commSettings = DEFAULT_COMM_SETTINGS;
 
     const Display* display = kit::display();
     bool text = display != nullptr && display->displayIsText;

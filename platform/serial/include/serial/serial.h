@@ -12,9 +12,26 @@
 // operation's time-out passed; other negative values are the SERIAL_* errors below.
 // Every wait is measured on pc::runtimeClock().
 
+#include <array>
 #include <cstdint>
 
 class SerialPort; // the port object of one open port
+
+// The baud rates a port can be set to, lowest first.
+inline constexpr std::array<std::int32_t, 5> SERIAL_BAUD_RATES = {1200, 2400, 4800, 9600, 19200};
+constexpr bool serialBaudSupported(std::int32_t baud) {
+    for (std::int32_t rate : SERIAL_BAUD_RATES)
+        if (rate == baud)
+            return true;
+    return false;
+}
+
+// Parity codes of serialOpen.
+enum SerialParity : int {
+    SERIAL_PARITY_NONE = 0,
+    SERIAL_PARITY_ODD = 1,
+    SERIAL_PARITY_EVEN = 2,
+};
 
 constexpr int SERIAL_OK = 0;
 constexpr int SERIAL_BAD_PORT = -1;     // null port object or port number out of range
@@ -32,8 +49,8 @@ constexpr int SERIAL_TERM_CRLF = -2; // serialReadLineTimed: the pair CR LF ends
 constexpr int SERIAL_ITEM_OVERFLOW = 4; // serialStatusItem: receive buffer overflowed
 
 // Opens port portNumber (0 or 1) with the given buffer sizes and line settings.
-// mode must be 3 (receive and transmit buffered), stop bits 1, data bits 8; parity 0
-// none, 1 odd, 2 even; baud 1200, 2400, 4800, 9600 or 19200. Returns 0 when open;
+// mode must be 3 (receive and transmit buffered), stop bits 1, data bits 8; parity a
+// SerialParity; baud one of SERIAL_BAUD_RATES. Returns 0 when open;
 // any other value means nothing was left open.
 int serialOpen(int portNumber, int mode, int receiveBufferSize, int transmitBufferSize,
                std::int32_t baud, int parity, int stopBits, int dataBits, int dtr, int rts);

@@ -6,14 +6,20 @@
 #include <iosfwd>
 #include <string>
 
+#include "serial/serial.h"
+
 class MAIN_WIN;
 
 struct CommSettings {
     std::int16_t portIndex = 0; // 0 = COM1, 1 = COM2
-    std::int32_t baud = 1200;   // 1200, 2400, 4800, 9600 or 19200
-    std::int16_t parity = 0;    // 0 none, 1 odd, 2 even
+    std::int32_t baud = 1200;   // one of SERIAL_BAUD_RATES
+    std::int16_t parity = SERIAL_PARITY_NONE; // a SerialParity
     bool operator==(const CommSettings&) const = default;
 };
+
+// The settings the main window starts with, and falls back to: COM1, 1200 baud,
+// no parity.
+inline constexpr CommSettings DEFAULT_COMM_SETTINGS{0, 1200, SERIAL_PARITY_NONE};
 
 // Formatted extraction of the three values. false (settings untouched) when the
 // stream fails: a value missing, unreadable or outside its type's range. On

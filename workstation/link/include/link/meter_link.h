@@ -27,6 +27,10 @@ constexpr std::int16_t LINK_MODE_BINARY = 1;
 // readTextReply terminator for the pair CR LF (trend lines).
 constexpr std::int16_t LINK_TERM_CRLF = -2;
 
+// The buffer sizes every caller opens the link with.
+constexpr std::int16_t LINK_TRANSMIT_BUFFER_SIZE = 1000;
+constexpr std::int16_t LINK_RECEIVE_BUFFER_SIZE = 4200;
+
 // Fixed waits, in milliseconds.
 constexpr std::int32_t LINK_COMMAND_WRITE_TIMEOUT_MS = 1000;
 constexpr std::int32_t LINK_ACK_TIMEOUT_MS = 1750;
@@ -38,8 +42,8 @@ struct MeterLink {
     std::int16_t portNumber;         // 0 = COM1, 1 = COM2
     std::int32_t baud;               // baud rate the port was opened with
     std::int16_t parity;             // 0 none, 1 odd, 2 even
-    std::int16_t transmitBufferSize; // as opened (1000)
-    std::int16_t receiveBufferSize;  // as opened (4200)
+    std::int16_t transmitBufferSize; // as opened (LINK_TRANSMIT_BUFFER_SIZE)
+    std::int16_t receiveBufferSize;  // as opened (LINK_RECEIVE_BUFFER_SIZE)
 };
 extern MeterLink meterLink;
 
