@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # End to end, the picture in a terminal: ql470dos /t in tmux (80x25) gets the
 # picture from metersim, shows the text-mode picture window and prints it to the
-# LPT1 file; the printed stream, put in a .47s file and exported as .pcx,
-# converts to a PNG that shows the simulator's test picture.
-# Usage: e2e_picture.sh QL470DOS METERSIM PICTURE_TO_PCX CHECK_PNG.py
+# LPT1 file; Save As writes a .pcx that converts to a PNG showing the simulator's
+# test picture and a .47s of the printed stream, which Open shows again.
+# Usage: e2e_picture.sh QL470DOS METERSIM CHECK_PNG.py
 # Exit 77 (skipped) without tmux or python3-pil.
 set -euo pipefail
-ql470dos=$1 metersim=$2 topcx=$3 check=$4
+ql470dos=$1 metersim=$2 check=$3
 command -v tmux >/dev/null || { echo "tmux missing: skipped"; exit 77; }
 python=/usr/bin/python3
 "$python" -c "import PIL" 2>/dev/null || { echo "python3-pil missing: skipped"; exit 77; }
@@ -59,17 +59,33 @@ size=$(stat -c %s "$work/lpt1")
 [ "$(head -c 6 "$work/lpt1" | od -An -c | tr -s ' ')" = " 033 * t 7 5 R" ] ||
   { echo "not the meter's stream:"; head -c 16 "$work/lpt1" | od -c; exit 1; }
 
-# The printed stream as a picture file, exported by the workstation's exporter.
-{ printf 'MORVA_TYPE\0\0\0\1\0\0\0\27\0\0\0\1\0\1\0\1\0\0\0\57\34\0\0\0\0'
-  head -c 7215 "$work/lpt1"; } >"$work/SHOT.47S"
-QL470_DRIVE_C="$work" "$topcx" 'C:\SHOT.47S' 'C:\SHOT.PCX'
-"$python" -c "from PIL import Image; Image.open('$work/SHOT.PCX').save('$work/shot.png')"
+# saveAs NAME: File - Save As with NAME typed over the name field's pattern.
+saveAs() {
+  keys M-f; waitFor "Save As"; keys a
+  waitFor "File name:"
+  keys End BSpace BSpace BSpace BSpace BSpace BSpace
+  keys -l "$1"; keys Enter
+}
+saveAs shot.pcx
+waitFor "Quillon 470 - shot.pcx"
+"$python" -c "from PIL import Image; Image.open('$work/shot.pcx').save('$work/shot.png')"
 "$python" "$check" "$work/shot.png"
+saveAs shot.47s
+waitFor "Quillon 470 - shot.47s"
+{ printf 'MORVA_TYPE\0\0\0\1\0\0\0\27\0\0\0\1\0\1\0\1\0\0\0\57\34\0\0\0\0'
+  head -c 7215 "$work/lpt1"; } >"$work/expected.47s"
+cmp "$work/shot.47s" "$work/expected.47s" || { echo "shot.47s is not the picture file of the stream"; exit 1; }
 
-# Exit: the picture is unsaved, so the program asks; No exits without saving.
+# Open it again: its name in upper case in the title, the picture window shown.
+keys M-f; waitFor "Open"; keys o
+waitFor "File name:"
+keys End BSpace BSpace BSpace BSpace BSpace BSpace
+keys -l shot.47s; keys Enter
+waitFor "Quillon 470 - SHOT.47S"
+waitFor "A Picture has been acquired."
+
+# Saved, so Exit asks nothing.
 keys M-f; waitFor "Exit"; keys x
-waitFor "Displayed data has not been saved to a file"
-keys Right Enter
 waitFor "EXITED 0"
 echo "---- the picture window ----"; cat "$work/screen.txt"
 echo "ok: picture"
