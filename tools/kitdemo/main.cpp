@@ -5,7 +5,7 @@
 // name in the window's status prompt (number 20).
 #include "kit/graphics_capture.h"
 #include "kit/kit.h"
-#include "png_file.h"
+#include "kit/screen_image.h"
 
 #include <cstdio>
 #include <cstring>
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     if (!o.png.empty()) {
         std::vector<std::uint32_t> rgb;
         int w = 0, h = 0;
-        bool saved = kit::captureGraphicsScreen(rgb, w, h) && kitdemo::writePng(o.png, rgb, w, h);
+        bool saved = kit::captureGraphicsScreen(rgb, w, h) && kit::writePng(o.png, rgb, w, h);
         kit::setDefaultStorage(nullptr);
         if (!saved) {
             std::fprintf(stderr, "kitdemo: cannot write %s\n", o.png.c_str());

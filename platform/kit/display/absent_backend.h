@@ -40,10 +40,4 @@ private:
     int width_, height_, cellWidth_, cellHeight_;
 };
 
-// poll() on fds (POLLIN) for at most timeoutMs (-1: no bound), retrying on
-// EINTR with the time left by the run-time clock. extraFd, when >= 0, is
-// watched too. Returns the poll result: > 0 when something is readable.
-int pollReadable(std::span<const int> fds, int extraFd, int timeoutMs, bool* extraReady = nullptr,
-                 bool* extraHangup = nullptr);
-
 } // namespace kit

@@ -5,7 +5,6 @@
 
 #include "kit/display_backend.h"
 
-#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -15,7 +14,7 @@ class ScreenBackend : public DisplayBackend {
 public:
     void beginDraw(const Region& clip) override {
         clips_.push_back(clip_);
-        clip_ = intersect(clip_, clip);
+        clip_ = clip_.intersect(clip);
     }
 
     void endDraw() override {
@@ -47,11 +46,6 @@ public:
 
 protected:
     explicit ScreenBackend(const Region& clip) : clip_(clip) {}
-
-    static Region intersect(const Region& a, const Region& b) {
-        return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                std::min(a.bottom, b.bottom)};
-    }
 
     virtual void present() = 0;   // shows the frame
     virtual void readInput() = 0; // moves what the device has ready to queue_

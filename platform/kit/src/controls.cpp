@@ -98,7 +98,7 @@ int UIW_BUTTON::load(StorageObject* o) {
 }
 
 char UIW_BUTTON::hotKey() const {
-    return detail::hotKeyOf(text);
+    return hotKeyOf(text);
 }
 
 void* UIW_BUTTON::handleRequest(int request, void* data, int objectNumber) {

@@ -4,6 +4,7 @@
 #include "kit/controls.h"
 #include "kit/display.h"
 #include "kit/globals.h"
+#include "kit/shown_text.h"
 #include "kit/storage.h"
 
 #include <optional>
@@ -26,9 +27,6 @@ void loadCommonFlags(UI_WINDOW_OBJECT* o, StorageObject* s);
 
 // Sets screenId on object and all its descendants.
 void setScreenId(UI_WINDOW_OBJECT* object, int screenId);
-// The text without hot-key marks ("&x" -> "x", "&&" -> "&").
-std::string stripHotKeys(const std::string& text);
-char hotKeyOf(const std::string& text);
 
 // A storage for a file other than the default one, opened once and kept.
 UI_STORAGE* storageForFile(const std::string& file);

@@ -97,7 +97,7 @@ int UIW_PULL_DOWN_ITEM::load(StorageObject* o) {
 }
 
 char UIW_PULL_DOWN_ITEM::hotKey() const {
-    return detail::hotKeyOf(text);
+    return hotKeyOf(text);
 }
 
 void* UIW_PULL_DOWN_ITEM::handleRequest(int request, void* data, int objectNumber) {
@@ -110,7 +110,7 @@ Region UIW_PULL_DOWN_ITEM::popUpRegion() const {
     std::size_t longest = 4;
     for (auto* f : fields_)
         if (auto* b = dynamic_cast<UIW_BUTTON*>(f))
-            longest = std::max(longest, detail::stripHotKeys(b->text).size());
+            longest = std::max(longest, shownCharacters(b->text).size());
     int cw = detail::cellW();
     int pad = textMode() ? 1 : 2;
     int w = static_cast<int>(longest + 3) * cw + 2 * pad;
@@ -179,7 +179,7 @@ void UIW_PULL_DOWN_MENU::layoutFields(Region area) {
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         auto* f = fields_[i];
         auto* pd = dynamic_cast<UIW_PULL_DOWN_ITEM*>(f);
-        std::size_t len = pd ? detail::stripHotKeys(pd->text).size() : 4;
+        std::size_t len = pd ? shownCharacters(pd->text).size() : 4;
         int w = static_cast<int>(len + 2) * cw;
         f->screen = {x, area.top, x + w - 1, area.bottom};
         x += w;

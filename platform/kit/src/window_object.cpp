@@ -44,33 +44,6 @@ void setScreenId(UI_WINDOW_OBJECT* o, int id) {
     }
 }
 
-std::string stripHotKeys(const std::string& t) {
-    std::string out;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i] == '&' && i + 1 < t.size()) {
-            ++i;
-        }
-        out += t[i];
-    }
-    return out;
-}
-
-char hotKeyOf(const std::string& t) {
-    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
-        if (t[i] == '&') {
-            if (t[i + 1] == '&') {
-                ++i;
-                continue;
-            }
-            char c = t[i + 1];
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-            return c;
-        }
-    }
-    return 0;
-}
-
 void queue(int code) {
     if (eventManager())
         eventManager()->putEvent(KitEvent(code), Q_END);

@@ -1,16 +1,18 @@
 // The graphics screen: a 16-colour indexed framebuffer of 640 by 480 (or
 // 350) pixels, drawn by the kit and shown scaled in an SDL window.
 #include "../absent_backend.h"
+#include "../fd_wait.h"
 #include "../screen_backend.h"
 #include "font_files.h"
 #include "kit/charset.h"
 #include "kit/graphics_capture.h"
+#include "kit/screen_image.h"
+#include "kit/shown_text.h"
 #include "pc/clock.h"
 #include "sdl_keys.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <png.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,11 +32,6 @@
 
 namespace kit {
 namespace {
-
-constexpr std::uint32_t vgaPalette[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
 
 constexpr int screenWidth = 640;
 
@@ -159,31 +156,6 @@ struct Font {
     int fixedAdvance = 0; // the cell width for the monospaced font, else 0
 };
 
-// Writes an indexed frame (colour indices 0..15) as a PNG in the VGA
-// palette: to path.tmp first, renamed over path, so a reader never sees half a file.
-bool writeFramePng(const std::string& path, const std::vector<std::uint8_t>& frame, int width,
-                   int height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB_COLORMAP;
-    image.colormap_entries = 16;
-    std::uint8_t colormap[16 * 3];
-    for (int i = 0; i < 16; ++i) {
-        colormap[i * 3] = static_cast<std::uint8_t>(vgaPalette[i] >> 16);
-        colormap[i * 3 + 1] = static_cast<std::uint8_t>(vgaPalette[i] >> 8);
-        colormap[i * 3 + 2] = static_cast<std::uint8_t>(vgaPalette[i]);
-    }
-    const std::string tmp = path + ".tmp";
-    bool ok = png_image_write_to_file(&image, tmp.c_str(), 0, frame.data(), width, colormap) != 0;
-    png_image_free(&image);
-    if (ok && std::rename(tmp.c_str(), path.c_str()) == 0)
-        return true;
-    std::remove(tmp.c_str());
-    return false;
-}
-
 class GraphicsBackend;
 GraphicsBackend* liveBackend = nullptr;
 
@@ -230,7 +202,7 @@ public:
     int cellHeight() const override { return cellHeight_; }
 
     void fillRect(const Region& r, const Palette& p) override {
-        fill(intersect(clip_, r), p.colorBackground & 0x0F);
+        fill(clip_.intersect(r), p.colorBackground & 0x0F);
         afterOp();
     }
 
@@ -259,50 +231,34 @@ public:
         if (r.empty())
             return;
         std::uint8_t c = colour & 0x0F;
-        fill(intersect(clip_, {r.left, r.top, r.right, r.top}), c);
-        fill(intersect(clip_, {r.left, r.bottom, r.right, r.bottom}), c);
-        fill(intersect(clip_, {r.left, r.top, r.left, r.bottom}), c);
-        fill(intersect(clip_, {r.right, r.top, r.right, r.bottom}), c);
+        fill(clip_.intersect({r.left, r.top, r.right, r.top}), c);
+        fill(clip_.intersect({r.left, r.bottom, r.right, r.bottom}), c);
+        fill(clip_.intersect({r.left, r.top, r.left, r.bottom}), c);
+        fill(clip_.intersect({r.right, r.top, r.right, r.bottom}), c);
         afterOp();
     }
 
     void text(const Region& r, std::string_view s, const Palette& p, bool fillFirst,
               const TextStyle& style) override {
-        Region area = intersect(clip_, r);
+        Region area = clip_.intersect(r);
         if (fillFirst)
             fill(area, p.colorBackground & 0x0F);
         const Font& font = fontFor(style.font);
-        struct Placed {
-            const Glyph* glyph;
-            int x;
-            bool hot;
+        auto glyphOf = [&](std::uint8_t code) -> const Glyph& {
+            return glyph(style.font, toUnicode(code, style.charset));
         };
-        std::vector<Placed> placed;
-        int pen = 0;
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            bool hot = false;
-            if (style.hotKeys && s[i] == '&' && i + 1 < s.size()) {
-                ++i;
-                hot = s[i] != '&';
-            }
-            const Glyph& g =
-                glyph(style.font, toUnicode(static_cast<std::uint8_t>(s[i]), style.charset));
-            placed.push_back({&g, pen, hot});
-            pen += g.advance;
-        }
-        int x0 = r.left;
-        if (style.align == HAlign::center)
-            x0 = r.left + (r.width() - pen) / 2;
-        else if (style.align == HAlign::right)
-            x0 = r.right - pen + 1;
+        ShownText shown =
+            layoutText(s, style.hotKeys, [&](std::uint8_t code) { return glyphOf(code).advance; });
+        int x0 = shown.left(r, style.align);
         int y0 = r.top + (r.height() - font.height) / 2;
         auto draw = [&](int dx, int dy, std::uint8_t colour) {
-            for (const Placed& pl : placed) {
-                stamp(*pl.glyph, x0 + pl.x + dx, y0 + dy, colour, area);
-                if (pl.hot) {
+            for (const ShownChar& c : shown.chars) {
+                const Glyph& g = glyphOf(c.code);
+                stamp(g, x0 + c.x + dx, y0 + dy, colour, area);
+                if (c.hot) {
                     int uy = y0 + dy + font.ascent + 1;
-                    for (int x = 0; x < pl.glyph->advance - 1; ++x)
-                        plot(x0 + pl.x + dx + x, uy, colour, area);
+                    for (int x = 0; x < g.advance - 1; ++x)
+                        plot(x0 + c.x + dx + x, uy, colour, area);
                 }
             }
         };
@@ -317,7 +273,7 @@ public:
 
     void bitmap(int x, int y, int w, int h, std::span<const std::uint8_t> pixels,
                 const Region& clip) override {
-        Region area = intersect(clip_, clip);
+        Region area = clip_.intersect(clip);
         for (int row = 0; row < h; ++row)
             for (int col = 0; col < w; ++col) {
                 std::size_t i = static_cast<std::size_t>(row) * w + col;
@@ -350,13 +306,13 @@ public:
     void waitInput(int timeoutMs, std::span<const int> wakeFds) override {
         if (!installed_) {
             if (!wakeFds.empty() || timeoutMs >= 0)
-                pollReadable(wakeFds, -1, timeoutMs);
+                pollReadable(wakeFds, timeoutMs);
             return;
         }
         readInput();
         if (!queue_.empty())
             return;
-        if (!wakeFds.empty() && pollReadable(wakeFds, -1, 0) > 0)
+        if (!wakeFds.empty() && pollReadable(wakeFds, 0) > 0)
             return;
         const std::int64_t deadline = timeoutMs < 0 ? -1 : pc::runtimeClock().nowMs() + timeoutMs;
         std::int32_t gen = -1;
@@ -389,7 +345,7 @@ public:
     void capture(std::vector<std::uint32_t>& rgb) const {
         rgb.resize(frame_.size());
         for (std::size_t i = 0; i < frame_.size(); ++i)
-            rgb[i] = vgaPalette[frame_[i] & 0x0F];
+            rgb[i] = pcColours[frame_[i] & 0x0F];
     }
 
 private:
@@ -543,7 +499,7 @@ private:
     }
 
     void fill(const Region& r, std::uint8_t colour) {
-        Region a = intersect(r, {0, 0, screenWidth - 1, height_ - 1});
+        Region a = r.intersect({0, 0, screenWidth - 1, height_ - 1});
         for (int y = a.top; y <= a.bottom; ++y)
             std::fill_n(frame_.begin() + static_cast<std::ptrdiff_t>(y) * screenWidth + a.left,
                         std::max(0, a.width()), colour);
@@ -575,7 +531,7 @@ private:
                                                          static_cast<std::ptrdiff_t>(y) * pitch);
             const std::uint8_t* src = frame_.data() + static_cast<std::size_t>(y) * screenWidth;
             for (int x = 0; x < screenWidth; ++x)
-                row[x] = 0xFF000000u | vgaPalette[src[x] & 0x0F];
+                row[x] = 0xFF000000u | pcColours[src[x] & 0x0F];
         }
         if (cursorVisible_) {
             // The insertion cursor: a bar the height of a cell, inverted.
@@ -599,10 +555,9 @@ private:
     void saveScreenshot() {
         if (screenshotPath_.empty() || frame_ == shotFrame_)
             return;
-        std::vector<std::uint8_t> indices(frame_.size());
-        std::transform(frame_.begin(), frame_.end(), indices.begin(),
-                       [](std::uint8_t c) { return static_cast<std::uint8_t>(c & 0x0F); });
-        if (writeFramePng(screenshotPath_, indices, screenWidth, height_))
+        std::vector<std::uint32_t> rgb;
+        capture(rgb);
+        if (writePng(screenshotPath_, rgb, screenWidth, height_))
             shotFrame_ = frame_;
     }
 

@@ -1,32 +1,18 @@
 #include "kit/memory_display.h"
 
+#include "../fd_wait.h"
+
+#include "kit/screen_image.h"
+#include "kit/shown_text.h"
+
 #include "pc/clock.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <png.h>
-#include <poll.h>
 
 namespace kit {
 
 namespace {
-// The 16 colours as RGB, for PNG files.
-const std::uint8_t kRgb[16][3] = {
-    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
-    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
-    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
-};
-
-std::string shownText(std::string_view t, bool hotKeys) {
-    std::string out;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (hotKeys && t[i] == '&' && i + 1 < t.size())
-            ++i;
-        out += t[i];
-    }
-    return out;
-}
-
 int charWidth(int font) {
     return font == 5 ? 7 : 8;
 }
@@ -145,30 +131,26 @@ void MemoryBackend::text(const Region& r, std::string_view t, const Palette& p, 
     log_.push_back({r, std::string(t), p, style});
     if (fill)
         fillRect(r, p);
-    std::string s = shownText(t, style.hotKeys);
     int cw = text_ ? 1 : charWidth(style.font);
-    int ch = text_ ? 1 : textHeight(s, style.font);
-    int w = static_cast<int>(s.size()) * cw;
-    int x = r.left;
-    if (style.align == HAlign::center)
-        x = r.left + (r.width() - w) / 2;
-    else if (style.align == HAlign::right)
-        x = r.right - w + 1;
+    int ch = text_ ? 1 : textHeight(t, style.font);
+    ShownText shown = layoutText(t, style.hotKeys, [cw](std::uint8_t) { return cw; });
+    int x0 = shown.left(r, style.align);
     int y = r.top + (r.height() - ch) / 2;
     std::uint8_t fg = style.unavailable ? static_cast<std::uint8_t>(DARKGRAY) : p.colorForeground;
-    for (std::size_t k = 0; k < s.size(); ++k, x += cw) {
+    for (const ShownChar& c : shown.chars) {
+        int x = x0 + c.x;
         if (text_) {
             if (!inClip(x, y) || x > r.right)
                 continue;
             std::size_t i = static_cast<std::size_t>(y * width_ + x);
-            pixels_[i] = static_cast<std::uint8_t>(s[k]);
+            pixels_[i] = c.code;
             std::uint8_t attr =
                 fill ? p.colorAttrib
                      : static_cast<std::uint8_t>((attrs_[i] & 0xF0) | (p.colorAttrib & 0x0F));
             if (style.unavailable)
                 attr = static_cast<std::uint8_t>((attr & 0xF0) | DARKGRAY);
             attrs_[i] = attr;
-        } else if (s[k] != ' ') {
+        } else if (c.code != ' ') {
             // A glyph is a solid block: enough to see where text stands.
             for (int gy = y + 2; gy < y + ch - 2; ++gy)
                 for (int gx = x + 1; gx < x + cw - 1 && gx <= r.right; ++gx)
@@ -197,7 +179,7 @@ void MemoryBackend::bitmap(int x, int y, int w, int h, std::span<const std::uint
 }
 
 int MemoryBackend::textWidth(std::string_view t, int font) const {
-    return static_cast<int>(shownText(t, false).size()) * (text_ ? 1 : charWidth(font));
+    return static_cast<int>(t.size()) * (text_ ? 1 : charWidth(font));
 }
 
 int MemoryBackend::textHeight(std::string_view, int font) const {
@@ -245,12 +227,8 @@ void MemoryBackend::waitInput(int timeoutMs, std::span<const int> wakeFds) {
             clock.sleepUntil(clock.nowMs() + timeoutMs);
         return;
     }
-    if (timeoutMs > 0 && !wakeFds.empty()) {
-        std::vector<pollfd> fds;
-        for (int fd : wakeFds)
-            fds.push_back({fd, POLLIN, 0});
-        ::poll(fds.data(), fds.size(), timeoutMs);
-    }
+    if (timeoutMs > 0 && !wakeFds.empty())
+        pollReadable(wakeFds, timeoutMs);
 }
 
 std::string MemoryBackend::textLine(int line) const {
@@ -291,7 +269,7 @@ bool MemoryBackend::contains(std::string_view s) const {
 
 const MemoryBackend::TextDraw* MemoryBackend::findText(std::string_view s) const {
     for (auto it = log_.rbegin(); it != log_.rend(); ++it)
-        if (shownText(it->text, it->style.hotKeys).find(s) != std::string::npos ||
+        if (shownCharacters(it->text, it->style.hotKeys).find(s) != std::string::npos ||
             it->text.find(s) != std::string::npos)
             return &*it;
     return nullptr;
@@ -329,25 +307,11 @@ void MemoryBackend::pushQuit() {
 }
 
 bool MemoryBackend::savePng(const std::string& path) const {
+    // A text cell is 8 by 16 pixels, its character a block in the foreground colour.
     const int cw = text_ ? 8 : 1, ch = text_ ? 16 : 1;
     const int W = width_ * cw, H = height_ * ch;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(W), static_cast<png_uint_32>(H), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<std::size_t>(W * 3));
-    for (int y = 0; y < H; ++y) {
+    std::vector<std::uint32_t> rgb(static_cast<std::size_t>(W) * H);
+    for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             std::uint8_t c;
             if (text_) {
@@ -358,13 +322,9 @@ bool MemoryBackend::savePng(const std::string& path) const {
             } else {
                 c = pixels_[static_cast<std::size_t>(y * width_ + x)] & 0x0F;
             }
-            std::copy(kRgb[c], kRgb[c] + 3, &row[static_cast<std::size_t>(x * 3)]);
+            rgb[static_cast<std::size_t>(y) * W + x] = pcColours[c];
         }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    return writePng(path, rgb, W, H);
 }
 
 } // namespace kit

@@ -1,8 +1,10 @@
 // The text-mode screen on a terminal through ncursesw.
 #include "../absent_backend.h"
+#include "../fd_wait.h"
 #include "../screen_backend.h"
 #include "curses_keys.h"
 #include "kit/charset.h"
+#include "kit/shown_text.h"
 #include "pc/clock.h"
 
 #include <curses.h>
@@ -18,7 +20,6 @@
 #include <cwchar>
 #include <deque>
 #include <langinfo.h>
-#include <poll.h>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -160,7 +161,7 @@ public:
     int cellHeight() const override { return 1; }
 
     void fillRect(const Region& r, const Palette& p) override {
-        Region a = intersect(clip_, r);
+        Region a = clip_.intersect(r);
         char32_t fill = toUnicode(p.fillCharacter, Charset::cp437);
         for (int y = a.top; y <= a.bottom; ++y)
             for (int x = a.left; x <= a.right; ++x)
@@ -221,36 +222,18 @@ public:
 
     void text(const Region& r, std::string_view s, const Palette& p, bool fill,
               const TextStyle& style) override {
-        Region a = intersect(clip_, r);
+        Region a = clip_.intersect(r);
         std::uint8_t attrib = attribOf(p);
         if (fill)
             for (int y = a.top; y <= a.bottom; ++y)
                 for (int x = a.left; x <= a.right; ++x)
                     put(x, y, U' ', attrib);
-        struct Glyph {
-            char32_t ch;
-            bool hot;
-        };
-        std::vector<Glyph> glyphs;
-        glyphs.reserve(s.size());
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            bool hot = false;
-            if (style.hotKeys && s[i] == '&' && i + 1 < s.size()) {
-                ++i;
-                hot = s[i] != '&';
-            }
-            glyphs.push_back({toUnicode(static_cast<std::uint8_t>(s[i]), style.charset), hot});
-        }
-        int n = static_cast<int>(glyphs.size());
-        int x0 = r.left;
-        if (style.align == HAlign::center)
-            x0 = r.left + (r.width() - n) / 2;
-        else if (style.align == HAlign::right)
-            x0 = r.right - n + 1;
+        ShownText shown = layoutText(s, style.hotKeys, [](std::uint8_t) { return 1; });
+        int x0 = shown.left(r, style.align);
         int y = r.top + (r.height() - 1) / 2;
         std::uint8_t fg = style.unavailable ? DARKGRAY : attrib & 0x0F;
-        for (int i = 0; i < n; ++i) {
-            int x = x0 + i;
+        for (const ShownChar& c : shown.chars) {
+            int x = x0 + c.x;
             if (!r.contains(x, y) || !clip_.contains(x, y))
                 continue;
             std::uint8_t bg = fill ? attrib & 0xF0 : cellAt(x, y).attrib & 0xF0;
@@ -260,15 +243,16 @@ public:
                 hotFg = (bg >> 4) == LIGHTGRAY || (bg >> 4) >= DARKGRAY
                             ? RED
                             : (fg == YELLOW ? WHITE : YELLOW);
-            put(x, y, glyphs[i].ch, static_cast<std::uint8_t>(bg | (glyphs[i].hot ? hotFg : fg)),
-                glyphs[i].hot ? attr_t{A_UNDERLINE} : attr_t{A_NORMAL});
+            put(x, y, toUnicode(c.code, style.charset),
+                static_cast<std::uint8_t>(bg | (c.hot ? hotFg : fg)),
+                c.hot ? attr_t{A_UNDERLINE} : attr_t{A_NORMAL});
         }
         afterOp();
     }
 
     void bitmap(int x, int y, int w, int h, std::span<const std::uint8_t> pixels,
                 const Region& clip) override {
-        Region a = intersect(clip_, clip);
+        Region a = clip_.intersect(clip);
         for (int row = 0; row < h; ++row)
             for (int col = 0; col < w; ++col) {
                 std::size_t i = static_cast<std::size_t>(row) * w + col;
@@ -287,15 +271,10 @@ public:
 
     void waitInput(int timeoutMs, std::span<const int> wakeFds) override {
         if (!screen_) {
-            pollReadable(wakeFds, -1, timeoutMs);
+            pollReadable(wakeFds, timeoutMs);
             return;
         }
         const std::int64_t deadline = timeoutMs < 0 ? -1 : pc::runtimeClock().nowMs() + timeoutMs;
-        std::vector<pollfd> set;
-        set.push_back({STDIN_FILENO, POLLIN, 0});
-        for (int fd : wakeFds)
-            if (fd >= 0)
-                set.push_back({fd, POLLIN, 0});
         for (;;) {
             readInput(); // ncurses may hold bytes it read ahead
             if (!queue_.empty())
@@ -307,12 +286,13 @@ public:
                     return;
                 left = static_cast<int>(rest);
             }
-            int n = ::poll(set.data(), set.size(), left);
+            PollExtra terminal{STDIN_FILENO, true};
+            int n = pollReadable(wakeFds, left, &terminal);
             if (n < 0 && errno == EINTR)
                 continue; // a resize arrives as KEY_RESIZE on the next read
             if (n <= 0)
                 return;
-            if (set[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            if (terminal.hangup) {
                 InputEvent quit;
                 quit.kind = InputEvent::Kind::quit;
                 queue_.push_back(quit); // the terminal is gone
