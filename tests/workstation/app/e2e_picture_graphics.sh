@@ -28,16 +28,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number of our own: the first free one from 90 on.
-display=
-for n in $(seq 90 130); do
-  [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { display=$n; break; }
-done
-[ -n "$display" ] || { echo "no free X display"; exit 1; }
-Xvfb ":$display" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# A display of our own: Xvfb picks a free number and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
-for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.05; done
-export DISPLAY=":$display"
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -1 "$work/display")"
 
 "$metersim" --link "$work/com1" --baud 19200 >"$work/metersim.log" 2>&1 &
 sim=$!
@@ -68,8 +64,19 @@ while ((SECONDS < deadline)) && [ -z "$wid" ]; do
 done
 [ -n "$wid" ] || { echo "no window:"; cat "$work/app.log"; exit 1; }
 waitStable 20 # the main window, connected
-xdotool key --window "$wid" alt+p
-sleep 0.5
+# Alt+P until the Picture menu shows (the screenshot changes), then its item.
+opened=0
+for _ in 1 2 3 4 5; do
+  before=$(md5sum <"$shot")
+  xdotool key --window "$wid" alt+p
+  for _ in $(seq 30); do
+    [ "$(md5sum <"$shot")" != "$before" ] && { opened=1; break; }
+    sleep 0.1
+  done
+  ((opened)) && break
+done
+((opened)) || { echo "the Picture menu did not open"; cp "$shot" "$out"; exit 1; }
+sleep 0.3
 xdotool key --window "$wid" g
 # 7215 bytes at 19200 baud (3.8 s), then the picture window.
 deadline=$((SECONDS + 40))

@@ -240,3 +240,42 @@ TEST_F(GraphicsPictureCommands, ThePictureStandsInsideItsWindowUnclipped) {
 }
 
 } // namespace
+
+namespace {
+
+class Picture350Lines : public PictureCommands {
+protected:
+    Picture350Lines() {
+        graphicsScreen = true;
+        graphicsMode = 3;
+    }
+};
+
+TEST_F(Picture350Lines, TitleInFontOneAndThePictureWhole) {
+    // As the program sets up a 350-line screen.
+    display->coordinateScale = {1, display->cellWidth, 1, display->cellHeight};
+    display->cellHeight = 18;
+    MAIN_WIN& w = connectedWindow();
+    pump();
+    w.handleEvent(KitEvent(CMD_GET_PICTURE, 0));
+    ASSERT_TRUE(pictureShown());
+    pump();
+    auto* title = static_cast<UI_WINDOW_OBJECT*>(
+        w.pictureWindow->handleRequest(REQ_FIND_BY_NUMBER, nullptr, NUMID_TITLE));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->font, 1);
+    UI_WINDOW_OBJECT* picture = w.pictureObject;
+    Region client = w.pictureWindow->clientRegion();
+    EXPECT_EQ(picture->screen.left, client.left + 28 * 8);
+    EXPECT_EQ(picture->screen.top, client.top + 3 * 18);
+    EXPECT_EQ(picture->screen.bottom - picture->screen.top + 1, 200) << "not 11 cells of 18";
+    EXPECT_LE(picture->screen.bottom, client.bottom) << client.top << ".." << client.bottom;
+    bool bottomRowDrawn = true;
+    for (int x = 0; x < 240; ++x) {
+        bottomRowDrawn &= screen->pixel(picture->screen.left + x, picture->screen.bottom) == BLACK;
+    }
+    EXPECT_TRUE(bottomRowDrawn) << "the test picture's frame closes its last row";
+    w.closeDataWindow();
+}
+
+} // namespace

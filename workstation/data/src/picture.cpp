@@ -11,6 +11,7 @@
 #include "kit/display.h"
 #include "kit/event_manager.h"
 #include "kit/globals.h"
+#include "kit/window.h"
 #include "link/meter_link.h"
 
 using namespace kit;
@@ -132,6 +133,9 @@ void PictureObject::drawPicture(const Region& clip) {
         return;
     }
     Region area = clip.intersect(screen);
+    if (const auto* window = dynamic_cast<const UIW_WINDOW*>(parent)) {
+        area = area.intersect(window->clientRegion()); // never over the window's frame
+    }
     if (area.empty()) {
         return;
     }
