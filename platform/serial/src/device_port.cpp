@@ -193,10 +193,11 @@ private:
                 mark_ = 0;
                 if (c == 0x00) {
                     if (!icountOk_)
-                        latchLocked(BREAK);
+                        latchLocked(serial::LINE_BREAK);
                 } else {
                     if (!icountOk_)
-                        latchLocked(settings_.parity != SERIAL_PARITY_NONE ? PARITY : FRAMING);
+                        latchLocked(settings_.parity != SERIAL_PARITY_NONE ? serial::LINE_PARITY
+                                                                           : serial::LINE_FRAMING);
                     out[o++] = c;
                 }
                 break;
@@ -219,15 +220,15 @@ private:
             return;
         unsigned f = 0;
         if (ic.overrun > base_.overrun)
-            f |= OVERRUN;
+            f |= serial::LINE_OVERRUN;
         if (ic.parity > base_.parity)
-            f |= PARITY;
+            f |= serial::LINE_PARITY;
         if (ic.frame > base_.frame)
-            f |= FRAMING;
+            f |= serial::LINE_FRAMING;
         if (ic.brk > base_.brk)
-            f |= BREAK;
+            f |= serial::LINE_BREAK;
         if (ic.buf_overrun > base_.buf_overrun)
-            f |= OVERFLOW;
+            f |= serial::LINE_OVERFLOW;
         if (f) {
             std::lock_guard lock(mu_);
             latchLocked(f);

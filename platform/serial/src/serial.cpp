@@ -62,7 +62,7 @@ void SerialPort::receiveLocked(const std::uint8_t* data, std::size_t n) {
     bool wanted = false;
     for (std::size_t i = 0; i < n; ++i) {
         if (ringCount_ == ring_.size()) {
-            flags_ |= OVERFLOW; // the byte is lost
+            flags_ |= serial::LINE_OVERFLOW; // the byte is lost
             continue;
         }
         std::uint8_t c = data[i];
@@ -282,25 +282,26 @@ bool SerialPort::flag(unsigned f) {
 }
 
 bool SerialPort::overrun() {
-    return flag(OVERRUN);
+    return flag(serial::LINE_OVERRUN);
 }
 bool SerialPort::parity() {
-    return flag(PARITY);
+    return flag(serial::LINE_PARITY);
 }
 bool SerialPort::framing() {
-    return flag(FRAMING);
+    return flag(serial::LINE_FRAMING);
 }
 bool SerialPort::breakSeen() {
-    return flag(BREAK);
+    return flag(serial::LINE_BREAK);
 }
 bool SerialPort::overflow() {
-    return flag(OVERFLOW);
+    return flag(serial::LINE_OVERFLOW);
 }
 
 void SerialPort::clearIndications() {
     std::unique_lock lock(mu_);
     pollArrivals(); // what has arrived by now is what the caller saw
-    flags_ &= ~(OVERRUN | PARITY | FRAMING | BREAK | OVERFLOW);
+    flags_ &= ~(serial::LINE_OVERRUN | serial::LINE_PARITY | serial::LINE_FRAMING |
+                serial::LINE_BREAK | serial::LINE_OVERFLOW);
 }
 
 // ---- registry of open ports ----

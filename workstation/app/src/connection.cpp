@@ -19,14 +19,6 @@ const EventMapRow autoConnectEventMap[] = {
     {-1, 0, 0, 0, 0},
 };
 
-std::int16_t identify(MAIN_WIN& w) {
-    std::int16_t r = identifyMeter(w.commSettings.portIndex, w.commSettings.baud,
-                                   w.commSettings.parity, w.idReply, ID_REPLY_SIZE,
-                                   LINK_TRANSMIT_BUFFER_SIZE, LINK_RECEIVE_BUFFER_SIZE);
-    syncLinkWakeSource();
-    return r;
-}
-
 // The rest of ensureConnected once a search is needed.
 void connectAndReport(MAIN_WIN& w) {
     if (autoConnect(w) == 0) {
@@ -44,13 +36,21 @@ void connectAndReport(MAIN_WIN& w) {
 
 } // namespace
 
+std::int16_t identifyWithSettings(MAIN_WIN& w) {
+    std::int16_t r = identifyMeter(w.commSettings.portIndex, w.commSettings.baud,
+                                   w.commSettings.parity, w.idReply, ID_REPLY_SIZE,
+                                   LINK_TRANSMIT_BUFFER_SIZE, LINK_RECEIVE_BUFFER_SIZE);
+    syncLinkWakeSource();
+    return r;
+}
+
 void parseIdentity(MAIN_WIN& w) {
     splitIdentity(w.idReply, w.meterModel, sizeof w.meterModel, w.meterVersion,
                   sizeof w.meterVersion, w.meterSerial, sizeof w.meterSerial);
 }
 
 std::int16_t autoConnect(MAIN_WIN& w) {
-    if (identify(w) == 0) {
+    if (identifyWithSettings(w) == 0) {
         parseIdentity(w);
         return 0;
     }
@@ -60,7 +60,7 @@ std::int16_t autoConnect(MAIN_WIN& w) {
             for (std::int32_t baud : autoConnectBauds) {
                 w.commSettings = CommSettings{port, baud, parity};
                 showStatus(w, STATUS_AUTO_CONNECT);
-                if (identify(w) == 0) {
+                if (identifyWithSettings(w) == 0) {
                     parseIdentity(w);
                     return 0;
                 }

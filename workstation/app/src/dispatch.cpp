@@ -33,14 +33,6 @@ void disableConnectButton(UIW_WINDOW& dialog) {
     }
 }
 
-std::int16_t identify(MAIN_WIN& w) {
-    std::int16_t r = identifyMeter(w.commSettings.portIndex, w.commSettings.baud,
-                                   w.commSettings.parity, w.idReply, ID_REPLY_SIZE,
-                                   LINK_TRANSMIT_BUFFER_SIZE, LINK_RECEIVE_BUFFER_SIZE);
-    syncLinkWakeSource();
-    return r;
-}
-
 void closeMeterLink() {
     closeLink();
     syncLinkWakeSource();
@@ -181,7 +173,7 @@ void MAIN_WIN::commSettingsCommand() {
         closeMeterLink();
     }
     showStatus(*this, STATUS_CONNECTING);
-    std::int16_t r = identify(*this);
+    std::int16_t r = identifyWithSettings(*this);
     if (r == 0) {
         parseIdentity(*this);
         showStatus(*this, STATUS_CONNECTED);
@@ -203,7 +195,7 @@ void MAIN_WIN::commConnect() {
     CommSettings previous = commSettings;
     commSettings = CommSettings{commDialog->portIndex, commDialog->baud, commDialog->parity};
     showStatus(*this, STATUS_CONNECTING);
-    std::int16_t r = identify(*this);
+    std::int16_t r = identifyWithSettings(*this);
     if (r == 0) {
         parseIdentity(*this);
         showStatus(*this, STATUS_CONNECTED);

@@ -15,15 +15,6 @@
 
 namespace serial {
 
-// Line indications a test can inject (latched by the port when they take effect).
-enum LineError : unsigned {
-    LINE_OVERRUN = 1,
-    LINE_PARITY = 2,
-    LINE_FRAMING = 4,
-    LINE_BREAK = 8,
-    LINE_OVERFLOW = 16,
-};
-
 // Bytes that reach the port's receive side at a given time, with indications.
 struct Arrival {
     std::int64_t atMs = 0;

@@ -13,6 +13,20 @@
 #include <string>
 #include <vector>
 
+namespace serial {
+
+// Line indications, latched by a port as they take effect; a test's in-memory
+// port can inject them.
+enum LineError : unsigned {
+    LINE_OVERRUN = 1,
+    LINE_PARITY = 2,
+    LINE_FRAMING = 4,
+    LINE_BREAK = 8,
+    LINE_OVERFLOW = 16, // a received byte was lost: the ring buffer was full
+};
+
+} // namespace serial
+
 struct SerialSettings {
     int portNumber = 0;
     int receiveBufferSize = 4200;
@@ -57,8 +71,6 @@ public:
     virtual int closeDevice() { return 0; }
 
 protected:
-    enum Flag : unsigned { OVERRUN = 1, PARITY = 2, FRAMING = 4, BREAK = 8, OVERFLOW = 16 };
-
     // With mu_ held: wait until something may have changed or deadlineMs passed.
     virtual void waitForChange(std::unique_lock<std::mutex>& lock, std::int64_t deadlineMs) = 0;
     // With mu_ held: bring in what has arrived by now (in-memory peer).

@@ -20,6 +20,11 @@ void splitIdentity(char* idReply, char* model, std::size_t modelSize, char* vers
 // splitIdentity of mainWindow's idReply into its meterModel, meterVersion, meterSerial.
 void parseIdentity(MAIN_WIN& mainWindow);
 
+// identifyMeter with mainWindow's settings into its idReply, at the link's buffer
+// sizes; the event manager then waits on the link as it now stands. 0 when the
+// meter answered (the link left open), else the link's code.
+std::int16_t identifyWithSettings(MAIN_WIN& mainWindow);
+
 // The saved settings first, then the 30-try search; Esc between tries stops it.
 // 0 when a meter answered (its settings kept, identity parsed), else LINK_FAILED.
 std::int16_t autoConnect(MAIN_WIN& mainWindow);
