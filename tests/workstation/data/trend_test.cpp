@@ -175,6 +175,23 @@ TEST_F(Trends, RecordsStampedLinesCountsThemAndStampsTheHeaderAtStop) {
     EXPECT_EQ(lines("trend.tmp").size(), 3U) << "the lines are untouched by the header rewrite";
 }
 
+TEST_F(Trends, ATerminationSignalStopsTheRecordingWithItsFileComplete) {
+    MAIN_WIN& w = startRecording();
+    arrive(5, "+1.2345 V DC\r\n");
+    arrive(25, "+1.2445 V DC\r\n");
+    passes(5);
+    now += 30;
+    w.handleEvent(KitEvent(EV_TERMINATE, 0));
+    EXPECT_EQ(w.trendRunning, 0);
+    std::string bytes = drive->read("trend.tmp");
+    EXPECT_EQ(storedCount(bytes), 2U);
+    std::int32_t stopped = 0;
+    std::memcpy(&stopped, bytes.data() + 39, 4);
+    EXPECT_EQ(stopped, 1700000030);
+    EXPECT_EQ(lines("trend.tmp").size(), 2U);
+    EXPECT_FALSE(drive->read("comm.cfg").empty()) << "the session's settings are saved too";
+}
+
 TEST_F(Trends, ALineWithALineErrorIsDroppedAndTheNextOnesAreRecorded) {
     startRecording();
     // Far apart, so that each line's indications are latched only by its own bytes.

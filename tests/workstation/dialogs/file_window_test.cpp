@@ -1,4 +1,5 @@
 // The file selection window: its scans, lists, drive changes and accepted names.
+#include <csignal>
 #include <cstring>
 #include <fstream>
 
@@ -193,6 +194,29 @@ TEST_F(FileWindow, ADriveThatCannotBeReadShowsDriveErrorUntilRetryOrCancel) {
     EXPECT_STREQ(s.currentDirPath, "A:\\");
     EXPECT_EQ(windowCount(), 1u);
     backend->onInput = nullptr;
+}
+
+TEST_F(FileWindow, ATerminationSignalEndsTheDriveErrorWindowAsACancel) {
+    fs::path floppy = mapDrive('A', "a");
+    DIRECTORY_SERVICE& s = ds();
+    fs::remove(floppy);
+    bool raised = false;
+    backend->onInput = [&](const InputEvent&) {
+        if (!raised) {
+            raised = true;
+            std::raise(SIGTERM);
+        }
+    };
+    apptest::pushKeys(*screen, {key::F1}); // some input, so that the hook runs
+    KitEvent a(FD_DRIVE);
+    a.setText("a:");
+    s.handleEvent(a); // returns instead of taking EV_TERMINATE for ever
+    backend->onInput = nullptr;
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(currentDosDrive(), 2) << "as a cancel";
+    KitEvent next;
+    ASSERT_EQ(eventManager->getEvent(next, Q_NO_WAIT), 0);
+    EXPECT_TRUE(next.type == EV_EXIT || next.type == EV_TERMINATE) << next.type;
 }
 
 TEST_F(FileWindow, AcceptedNamesChangeDrivesAndDirectoriesOrBuildThePath) {

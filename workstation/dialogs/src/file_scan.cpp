@@ -210,8 +210,11 @@ int showDriveError(int drive) {
                 break;
             }
             beep(200, 100);
-        } else {
-            wm->handleEvent(event);
+        } else if (wm->handleEvent(event) == EV_EXIT) {
+            // The program is ending (its window closed, or a termination signal):
+            // as a cancel, with the exit left for the loops around this one.
+            em->putEvent(KitEvent(EV_EXIT, 0), Q_BEGIN);
+            break;
         }
         if (!wm->contains(window, serial)) {
             break;
