@@ -1,6 +1,7 @@
 #include "kit/controls.h"
 #include "internal.h"
 #include "kit/event_manager.h"
+#include "kit/painter.h"
 #include "kit/window_manager.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 
 namespace kit {
 
-using detail::DrawScope;
 using detail::textMode;
 
 namespace {
@@ -151,10 +151,9 @@ int UIW_BUTTON::handleEvent(const KitEvent& event) {
 }
 
 int UIW_BUTTON::draw(const KitEvent&, int ccode) {
-    woStatus &= ~WOS_REDISPLAY;
-    if (!isOnScreen() || !display() || screen.empty())
+    Painter paint(*this);
+    if (!paint)
         return ccode;
-    DrawScope scope(this, screen);
     int state = paletteState();
     const Palette& p = mapPalette(classID, state);
     std::string label = text;
@@ -163,30 +162,27 @@ int UIW_BUTTON::draw(const KitEvent&, int ccode) {
     else if (btFlags & BTF_CHECK_BOX)
         label = std::string(isSelected() ? "[X] " : "[ ] ") + text;
     Region r = screen;
-    if (textMode()) {
-        display()->rectangle(r, p);
+    if (paint.textScreen()) {
+        paint.fill(r, p);
         bool plain = (btFlags & (BTF_RADIO_BUTTON | BTF_CHECK_BOX | BTF_NO_3D)) != 0;
         if (!plain && r.width() > 2) {
             Palette q = p;
-            display()->text({r.left, r.top, r.left, r.top}, "[", q, false, {});
-            display()->text({r.right, r.top, r.right, r.top}, "]", q, false, {});
+            paint.display().text({r.left, r.top, r.left, r.top}, "[", q, false, {});
+            paint.display().text({r.right, r.top, r.right, r.top}, "]", q, false, {});
             r = inset(r, 1, 0);
         }
         drawText(r, label, &p, false, ccode, plain ? HAlign::left : HAlign::center);
         return ccode;
     }
-    display()->rectangle(r, p);
+    paint.fill(r, p);
     if (!(btFlags & (BTF_NO_3D | BTF_RADIO_BUTTON | BTF_CHECK_BOX))) {
-        display()->line(r.left, r.bottom, r.left, r.top, WHITE);
-        display()->line(r.left, r.top, r.right, r.top, WHITE);
-        display()->line(r.right, r.top, r.right, r.bottom, DARKGRAY);
-        display()->line(r.right, r.bottom, r.left, r.bottom, DARKGRAY);
+        paint.raised(r);
         r = inset(r, 2, 1);
     }
     if (bitmap && bitmap->width > 0) {
         int y = r.top + (r.height() - bitmap->height) / 2;
-        display()->bitmap(r.left + 2, y, bitmap->width, bitmap->height, bitmap->pixels, nullptr,
-                          &screen);
+        paint.display().bitmap(r.left + 2, y, bitmap->width, bitmap->height, bitmap->pixels,
+                               nullptr, &screen);
         r.left += bitmap->width + 6;
     }
     bool plain = (btFlags & (BTF_RADIO_BUTTON | BTF_CHECK_BOX | BTF_NO_3D)) != 0;
@@ -221,10 +217,9 @@ void* UIW_PROMPT::handleRequest(int request, void* data, int objectNumber) {
 }
 
 int UIW_PROMPT::draw(const KitEvent&, int ccode) {
-    woStatus &= ~WOS_REDISPLAY;
-    if (!isOnScreen() || !display() || screen.empty())
+    Painter paint(*this);
+    if (!paint)
         return ccode;
-    DrawScope scope(this, screen);
     const Palette& p = mapPalette(ID_WINDOW, PS_NORMAL);
     drawText(screen, text, &p, true, ccode, alignOf(woFlags));
     return ccode;
@@ -327,27 +322,25 @@ int UIW_STRING::handleEvent(const KitEvent& event) {
 }
 
 int UIW_STRING::draw(const KitEvent&, int ccode) {
-    woStatus &= ~WOS_REDISPLAY;
-    if (!isOnScreen() || !display() || screen.empty())
+    Painter paint(*this);
+    if (!paint)
         return ccode;
-    DrawScope scope(this, screen);
     int state = paletteState();
     const Palette& p = mapPalette(ID_STRING, state == PS_CURRENT ? PS_NORMAL : state);
     int cw = detail::cellW();
-    Region r = textMode() ? screen : inset(screen, 2, 1);
+    Region r = paint.content(screen);
     int cols = std::max(1, r.width() / cw);
     cursor = std::clamp(cursor, 0, static_cast<int>(text.size()));
     if (cursor < scrollLeft)
         scrollLeft = cursor;
     if (cursor - scrollLeft >= cols)
         scrollLeft = cursor - cols + 1;
-    display()->rectangle(screen, p);
-    if (!textMode())
-        display()->border(screen, state == PS_CURRENT ? BLUE : DARKGRAY);
+    paint.fill(screen, p);
+    paint.outline(screen, state == PS_CURRENT ? BLUE : DARKGRAY);
     std::string shown = text.substr(std::min<std::size_t>(text.size(), scrollLeft));
     drawText(r, shown, &p, false, ccode);
     if (state == PS_CURRENT)
-        display()->setCursor(r.left + (cursor - scrollLeft) * cw, r.top, true);
+        paint.display().setCursor(r.left + (cursor - scrollLeft) * cw, r.top, true);
     return ccode;
 }
 
@@ -473,14 +466,13 @@ int UIW_TEXT::handleEvent(const KitEvent& event) {
 }
 
 int UIW_TEXT::draw(const KitEvent&, int ccode) {
-    woStatus &= ~WOS_REDISPLAY;
-    if (!isOnScreen() || !display() || screen.empty())
+    Painter paint(*this);
+    if (!paint)
         return ccode;
-    DrawScope scope(this, screen);
     bool plain = (woFlags & (WOF_VIEW_ONLY | WOF_NON_SELECTABLE)) != 0;
     const Palette& p = plain ? mapPalette(ID_WINDOW, PS_NORMAL) : mapPalette(ID_TEXT, PS_NORMAL);
-    display()->rectangle(screen, p);
-    Region area = textMode() ? screen : inset(screen, 2, 1);
+    paint.fill(screen, p);
+    Region area = paint.content(screen);
     int lh = detail::cellH();
     auto lines = wrappedLines();
     int rows = std::max(1, area.height() / std::max(1, lh));
@@ -534,14 +526,13 @@ void* UIW_BIGNUM::handleRequest(int request, void* data, int objectNumber) {
 }
 
 int UIW_BIGNUM::draw(const KitEvent&, int ccode) {
-    woStatus &= ~WOS_REDISPLAY;
-    if (!isOnScreen() || !display() || screen.empty())
+    Painter paint(*this);
+    if (!paint)
         return ccode;
-    DrawScope scope(this, screen);
     bool plain = (woFlags & (WOF_VIEW_ONLY | WOF_NON_SELECTABLE)) != 0;
     const Palette& p = plain ? mapPalette(ID_WINDOW, PS_NORMAL) : mapPalette(ID_BIGNUM, PS_NORMAL);
-    display()->rectangle(screen, p);
-    drawText(textMode() ? screen : inset(screen, 2, 1), text, &p, false, ccode, HAlign::right);
+    paint.fill(screen, p);
+    drawText(paint.content(screen), text, &p, false, ccode, HAlign::right);
     return ccode;
 }
 
@@ -568,16 +559,15 @@ int UIW_ICON::load(StorageObject* o) {
 }
 
 int UIW_ICON::draw(const KitEvent&, int ccode) {
-    woStatus &= ~WOS_REDISPLAY;
-    if (!isOnScreen() || !display() || screen.empty())
+    Painter paint(*this);
+    if (!paint)
         return ccode;
-    DrawScope scope(this, screen);
     const Palette& p = mapPalette(ID_WINDOW, PS_NORMAL);
-    display()->rectangle(screen, p);
+    paint.fill(screen, p);
     Region r = screen;
-    if (!textMode() && bitmap && bitmap->width > 0) {
-        display()->bitmap(r.left, r.top, bitmap->width, bitmap->height, bitmap->pixels, nullptr,
-                          &screen);
+    if (!paint.textScreen() && bitmap && bitmap->width > 0) {
+        paint.display().bitmap(r.left, r.top, bitmap->width, bitmap->height, bitmap->pixels,
+                               nullptr, &screen);
         r.top += bitmap->height;
     }
     if (!text.empty())
@@ -618,13 +608,12 @@ void* UIW_TITLE::handleRequest(int request, void* data, int objectNumber) {
 }
 
 int UIW_TITLE::draw(const KitEvent&, int ccode) {
-    woStatus &= ~WOS_REDISPLAY;
-    if (!isOnScreen() || !display() || screen.empty())
+    Painter paint(*this);
+    if (!paint)
         return ccode;
-    DrawScope scope(this, screen);
     bool front = !windowManager() || topWindow() == windowManager()->front();
     const Palette& p = mapPalette(ID_TITLE, front ? PS_ACTIVE : PS_INACTIVE);
-    display()->rectangle(screen, p);
+    paint.fill(screen, p);
     drawText(screen, text, &p, false, ccode, alignOf(woFlags));
     return ccode;
 }
@@ -648,21 +637,10 @@ int UIW_BORDER::width() const {
 }
 
 int UIW_BORDER::draw(const KitEvent&, int ccode) {
-    woStatus &= ~WOS_REDISPLAY;
-    if (!isOnScreen() || !display() || screen.empty())
+    Painter paint(*this);
+    if (!paint)
         return ccode;
-    DrawScope scope(this, screen);
-    if (textMode()) {
-        display()->border(screen, WHITE);
-        return ccode;
-    }
-    display()->border(screen, BLACK);
-    Region in = inset(screen, 1, 1);
-    display()->line(in.left, in.bottom, in.left, in.top, WHITE);
-    display()->line(in.left, in.top, in.right, in.top, WHITE);
-    display()->line(in.right, in.top, in.right, in.bottom, DARKGRAY);
-    display()->line(in.right, in.bottom, in.left, in.bottom, DARKGRAY);
-    display()->border(inset(in, 1, 1), LIGHTGRAY);
+    paint.windowFrame(screen);
     return ccode;
 }
 
@@ -692,16 +670,14 @@ int UIW_SYSTEM_BUTTON::handleEvent(const KitEvent& event) {
 }
 
 int UIW_SYSTEM_BUTTON::draw(const KitEvent&, int ccode) {
-    woStatus &= ~WOS_REDISPLAY;
-    if (!isOnScreen() || !display() || screen.empty())
+    Painter paint(*this);
+    if (!paint)
         return ccode;
-    DrawScope scope(this, screen);
     const Palette& p = mapPalette(ID_WINDOW, PS_NORMAL);
-    display()->rectangle(screen, p);
-    display()->text(screen, textMode() ? "[x]" : "x", p, false,
-                    {0, Charset::latin1, HAlign::center});
-    if (!textMode())
-        display()->border(screen, BLACK);
+    paint.fill(screen, p);
+    paint.display().text(screen, paint.textScreen() ? "[x]" : "x", p, false,
+                         {0, Charset::latin1, HAlign::center});
+    paint.outline(screen, BLACK);
     return ccode;
 }
 
@@ -734,20 +710,18 @@ int UIW_MAXIMIZE_BUTTON::handleEvent(const KitEvent& event) {
 }
 
 int UIW_MAXIMIZE_BUTTON::draw(const KitEvent&, int ccode) {
-    woStatus &= ~WOS_REDISPLAY;
-    if (!isOnScreen() || !display() || screen.empty())
+    Painter paint(*this);
+    if (!paint)
         return ccode;
-    DrawScope scope(this, screen);
     const Palette& p = mapPalette(ID_WINDOW, PS_NORMAL);
     bool maximized = false;
     if (auto* w = dynamic_cast<UIW_WINDOW*>(parent))
         maximized = (w->windowStatus & WNS_MAXIMIZED) != 0;
-    display()->rectangle(screen, p);
+    paint.fill(screen, p);
     // Maximized: the box offers restore.
-    const char* mark = textMode() ? (maximized ? "[-]" : "[^]") : (maximized ? "-" : "^");
-    display()->text(screen, mark, p, false, {0, Charset::latin1, HAlign::center});
-    if (!textMode())
-        display()->border(screen, BLACK);
+    const char* mark = paint.textScreen() ? (maximized ? "[-]" : "[^]") : (maximized ? "-" : "^");
+    paint.display().text(screen, mark, p, false, {0, Charset::latin1, HAlign::center});
+    paint.outline(screen, BLACK);
     return ccode;
 }
 

@@ -50,11 +50,4 @@ std::optional<void*> textRequest(UI_WINDOW_OBJECT& o, std::string& text, int req
 // Event queue helper: at the end of the kit's event manager's queue.
 void queue(int code);
 
-// Draw helpers.
-struct DrawScope {
-    DrawScope(UI_WINDOW_OBJECT* o, const Region& r);
-    ~DrawScope();
-    bool active = false;
-};
-
 } // namespace kit::detail

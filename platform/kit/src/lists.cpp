@@ -1,12 +1,12 @@
 #include "internal.h"
 #include "kit/controls.h"
+#include "kit/painter.h"
 #include "kit/window_manager.h"
 
 #include <algorithm>
 
 namespace kit {
 
-using detail::DrawScope;
 using detail::textMode;
 
 namespace {
@@ -141,11 +141,10 @@ int UIW_VT_LIST::handleEvent(const KitEvent& event) {
 }
 
 int UIW_VT_LIST::draw(const KitEvent& event, int ccode) {
-    woStatus &= ~WOS_REDISPLAY;
-    if (!isOnScreen() || !display() || screen.empty())
+    Painter paint(*this);
+    if (!paint)
         return ccode;
-    DrawScope scope(this, screen);
-    display()->rectangle(screen, mapPalette(ID_WINDOW, PS_NORMAL));
+    paint.fill(screen, mapPalette(ID_WINDOW, PS_NORMAL));
     drawChildren(event, ccode);
     return ccode;
 }
@@ -228,14 +227,13 @@ int UIW_SCROLL_BAR::handleEvent(const KitEvent& event) {
 }
 
 int UIW_SCROLL_BAR::draw(const KitEvent&, int ccode) {
-    woStatus &= ~WOS_REDISPLAY;
-    if (!isOnScreen() || !display() || screen.empty())
+    Painter paint(*this);
+    if (!paint)
         return ccode;
-    DrawScope scope(this, screen);
     const Palette& p = mapPalette(ID_SCROLL_BAR, PS_NORMAL);
     bool vertical = !(sbFlags & SBF_HORIZONTAL);
     int range = info.maximum - info.minimum;
-    if (textMode()) {
+    if (paint.textScreen()) {
         TextStyle cp;
         cp.charset = Charset::cp437;
         int lo = vertical ? screen.top : screen.left, hi = vertical ? screen.bottom : screen.right;
@@ -248,12 +246,12 @@ int UIW_SCROLL_BAR::draw(const KitEvent&, int ccode) {
                                          : "\xB0";
             Region cell = vertical ? Region{screen.left, i, screen.right, i}
                                    : Region{i, screen.top, i, screen.bottom};
-            display()->text(cell, c, p, true, cp);
+            paint.display().text(cell, c, p, true, cp);
         }
         return ccode;
     }
-    display()->rectangle(screen, p);
-    display()->border(screen, DARKGRAY);
+    paint.fill(screen, p);
+    paint.display().border(screen, DARKGRAY);
     int t = thickness();
     Region a1 = vertical ? Region{screen.left, screen.top, screen.right, screen.top + t - 1}
                          : Region{screen.left, screen.top, screen.left + t - 1, screen.bottom};
@@ -261,19 +259,21 @@ int UIW_SCROLL_BAR::draw(const KitEvent&, int ccode) {
                          : Region{screen.right - t + 1, screen.top, screen.right, screen.bottom};
     Palette box = mapPalette(ID_WINDOW, PS_NORMAL);
     for (const Region& a : {a1, a2}) {
-        display()->rectangle(a, box);
-        display()->border(a, BLACK);
+        paint.fill(a, box);
+        paint.display().border(a, BLACK);
     }
-    display()->text(a1, vertical ? "^" : "<", box, false, {0, Charset::latin1, HAlign::center});
-    display()->text(a2, vertical ? "v" : ">", box, false, {0, Charset::latin1, HAlign::center});
+    paint.display().text(a1, vertical ? "^" : "<", box, false,
+                         {0, Charset::latin1, HAlign::center});
+    paint.display().text(a2, vertical ? "v" : ">", box, false,
+                         {0, Charset::latin1, HAlign::center});
     int lo = (vertical ? screen.top : screen.left) + t;
     int hi = (vertical ? screen.bottom : screen.right) - t;
     int len = std::max(1, hi - lo + 1 - t);
     int at = lo + (range > 0 ? (info.current - info.minimum) * len / range : 0);
     Region th = vertical ? Region{screen.left + 1, at, screen.right - 1, at + t - 1}
                          : Region{at, screen.top + 1, at + t - 1, screen.bottom - 1};
-    display()->rectangle(th, box);
-    display()->border(th, BLACK);
+    paint.fill(th, box);
+    paint.display().border(th, BLACK);
     return ccode;
 }
 
@@ -461,36 +461,33 @@ int UIW_COMBO_BOX::handleEvent(const KitEvent& event) {
 }
 
 int UIW_COMBO_BOX::draw(const KitEvent&, int ccode) {
-    woStatus &= ~WOS_REDISPLAY;
-    if (!isOnScreen() || !display() || screen.empty())
-        return ccode;
     Region all = screen;
     if (open_)
         all.bottom = dropRegion().bottom;
-    DrawScope scope(this, all);
+    Painter paint(*this, all);
+    if (!paint)
+        return ccode;
     int state = paletteState();
     const Palette& p = mapPalette(ID_COMBO_BOX, state);
-    int arrowW = textMode() ? 3 : detail::cellH() + 4;
+    int arrowW = paint.textScreen() ? 3 : detail::cellH() + 4;
     Region box{screen.left, screen.top, screen.right - arrowW, screen.bottom};
     Region arrow{screen.right - arrowW + 1, screen.top, screen.right, screen.bottom};
-    display()->rectangle(box, p);
+    paint.fill(box, p);
     const char* t = static_cast<const char*>(handleRequest(REQ_GET_TEXT, nullptr, 0));
-    Region textArea = textMode() ? box : Region{box.left + 2, box.top, box.right - 2, box.bottom};
+    Region textArea =
+        paint.textScreen() ? box : Region{box.left + 2, box.top, box.right - 2, box.bottom};
     drawText(textArea, t ? t : "", &p, false, ccode);
     const Palette& a = mapPalette(ID_WINDOW, PS_NORMAL);
-    display()->rectangle(arrow, a);
-    display()->text(arrow, textMode() ? "[v]" : "v", a, false,
-                    {0, Charset::latin1, HAlign::center});
-    if (!textMode()) {
-        display()->border(screen, state == PS_CURRENT ? BLUE : DARKGRAY);
-        display()->border(arrow, BLACK);
-    }
+    paint.fill(arrow, a);
+    paint.display().text(arrow, paint.textScreen() ? "[v]" : "v", a, false,
+                         {0, Charset::latin1, HAlign::center});
+    paint.outline(screen, state == PS_CURRENT ? BLUE : DARKGRAY);
+    paint.outline(arrow, BLACK);
     if (open_) {
         Region d = dropRegion();
         const Palette& lp = mapPalette(ID_STRING, PS_NORMAL);
-        display()->rectangle(d, lp);
-        if (!textMode())
-            display()->border(d, BLACK);
+        paint.fill(d, lp);
+        paint.outline(d, BLACK);
         for (int i = 0; i < static_cast<int>(fields_.size()); ++i) {
             auto* f = fields_[static_cast<std::size_t>(i)];
             if (f->screen.empty() || f->screen.top > d.bottom)
@@ -499,11 +496,11 @@ int UIW_COMBO_BOX::draw(const KitEvent&, int ccode) {
             int st =
                 !f->isSelectable() ? PS_UNAVAILABLE : (i == highlight_ ? PS_CURRENT : PS_NORMAL);
             const Palette& ip = st == PS_NORMAL ? lp : mapPalette(ID_POP_UP_ITEM, st);
-            display()->rectangle(f->screen, ip);
+            paint.fill(f->screen, ip);
             TextStyle ts;
             ts.unavailable = st == PS_UNAVAILABLE;
             ts.charset = (f->woFlags & WOF_CODE_PAGE_437) ? Charset::cp437 : Charset::latin1;
-            display()->text(f->screen, s ? s : "", ip, false, ts);
+            paint.display().text(f->screen, s ? s : "", ip, false, ts);
         }
     }
     return ccode;

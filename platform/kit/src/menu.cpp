@@ -1,12 +1,12 @@
 #include "internal.h"
 #include "kit/controls.h"
+#include "kit/painter.h"
 #include "kit/window_manager.h"
 
 #include <algorithm>
 
 namespace kit {
 
-using detail::DrawScope;
 using detail::textMode;
 
 namespace {
@@ -37,9 +37,6 @@ void* UIW_POP_UP_ITEM::handleRequest(int request, void* data, int objectNumber) 
 }
 
 int UIW_POP_UP_ITEM::draw(const KitEvent&, int ccode) {
-    woStatus &= ~WOS_REDISPLAY;
-    if (!isOnScreen() || !display() || screen.empty())
-        return ccode;
     // On text a separator joins the pop-up's side borders: "├───┤".
     auto* popUp = dynamic_cast<UIW_PULL_DOWN_ITEM*>(parent);
     Region area = screen;
@@ -47,17 +44,19 @@ int UIW_POP_UP_ITEM::draw(const KitEvent&, int ccode) {
         Region p = popUp->popUpRegion();
         area = {p.left, screen.top, p.right, screen.bottom};
     }
-    DrawScope scope(this, area);
+    Painter paint(*this, area);
+    if (!paint)
+        return ccode;
     bool lit = false;
     if (popUp)
         if (auto* bar = dynamic_cast<UIW_PULL_DOWN_MENU*>(popUp->parent))
             lit = bar->highlighted() == this;
     int state = (woFlags & WOF_NON_SELECTABLE) ? PS_UNAVAILABLE : (lit ? PS_CURRENT : PS_NORMAL);
     const Palette& p = mapPalette(ID_POP_UP_ITEM, state);
-    display()->rectangle(screen, p);
+    paint.fill(screen, p);
     if (separator) {
         int y = (screen.top + screen.bottom) / 2;
-        if (textMode()) {
+        if (paint.textScreen()) {
             TextStyle cp;
             cp.charset = Charset::cp437;
             std::string rule(static_cast<std::size_t>(area.width()), '\xC4');
@@ -65,14 +64,14 @@ int UIW_POP_UP_ITEM::draw(const KitEvent&, int ccode) {
                 rule.front() = '\xC3';
                 rule.back() = '\xB4';
             }
-            display()->text(area, rule, p, false, cp);
+            paint.display().text(area, rule, p, false, cp);
         } else {
-            display()->line(screen.left, y, screen.right, y, DARKGRAY);
+            paint.display().line(screen.left, y, screen.right, y, DARKGRAY);
         }
         return ccode;
     }
     Region r = screen;
-    r.left += textMode() ? 1 : detail::cellW();
+    r.left += paint.textScreen() ? 1 : detail::cellW();
     drawText(r, text, &p, false, ccode);
     return ccode;
 }
@@ -143,13 +142,12 @@ void UIW_PULL_DOWN_ITEM::layoutFields(Region) {
 }
 
 int UIW_PULL_DOWN_ITEM::draw(const KitEvent&, int ccode) {
-    woStatus &= ~WOS_REDISPLAY;
-    if (!isOnScreen() || !display() || screen.empty())
+    Painter paint(*this);
+    if (!paint)
         return ccode;
-    DrawScope scope(this, screen);
     int state = (woFlags & WOF_NON_SELECTABLE) ? PS_UNAVAILABLE : (open ? PS_CURRENT : PS_NORMAL);
     const Palette& p = mapPalette(ID_PULL_DOWN_ITEM, state);
-    display()->rectangle(screen, p);
+    paint.fill(screen, p);
     drawText(screen, text, &p, false, ccode, HAlign::center);
     return ccode;
 }
@@ -327,23 +325,22 @@ int UIW_PULL_DOWN_MENU::handleEvent(const KitEvent& event) {
 }
 
 int UIW_PULL_DOWN_MENU::draw(const KitEvent& event, int ccode) {
-    woStatus &= ~WOS_REDISPLAY;
-    if (!isOnScreen() || !display() || screen.empty())
-        return ccode;
     UIW_PULL_DOWN_ITEM* pd = openItem();
     Region all = screen;
     if (pd) {
         Region p = pd->popUpRegion();
         all = {std::min(all.left, p.left), all.top, std::max(all.right, p.right), p.bottom};
     }
-    DrawScope scope(this, all);
-    display()->rectangle(screen, mapPalette(ID_PULL_DOWN_MENU, PS_NORMAL));
+    Painter paint(*this, all);
+    if (!paint)
+        return ccode;
+    paint.fill(screen, mapPalette(ID_PULL_DOWN_MENU, PS_NORMAL));
     for (auto* f : fields_)
         f->draw(event, ccode);
     if (pd) {
         Region p = pd->popUpRegion();
-        display()->rectangle(p, mapPalette(ID_POP_UP_ITEM, PS_NORMAL));
-        display()->border(p, BLACK);
+        paint.fill(p, mapPalette(ID_POP_UP_ITEM, PS_NORMAL));
+        paint.display().border(p, BLACK);
         for (auto* f : pd->fields())
             f->draw(event, ccode);
     }

@@ -2,6 +2,7 @@
 #include "internal.h"
 #include "kit/controls.h"
 #include "kit/help.h"
+#include "kit/painter.h"
 #include "kit/window_manager.h"
 #include "pc/clock.h"
 
@@ -383,7 +384,7 @@ void UIW_WINDOW::drawChildren(const KitEvent& event, int) {
 int UIW_WINDOW::draw(const KitEvent& event, int ccode) {
     if (!isOnScreen() || !display())
         return ccode;
-    detail::DrawScope scope(this, screen);
+    DrawScope scope(*this, screen);
     display()->rectangle(screen, mapPalette(ID_WINDOW, PS_NORMAL));
     drawChildren(event, ccode);
     woStatus &= ~WOS_REDISPLAY;

@@ -49,17 +49,6 @@ void queue(int code) {
         eventManager()->putEvent(KitEvent(code), Q_END);
 }
 
-DrawScope::DrawScope(UI_WINDOW_OBJECT* o, const Region& r) {
-    if (display() && o->screenId != 0 && !r.empty()) {
-        display()->beginDraw(o->screenId, r);
-        active = true;
-    }
-}
-DrawScope::~DrawScope() {
-    if (active)
-        display()->endDraw();
-}
-
 void loadCommonFlags(UI_WINDOW_OBJECT* o, StorageObject* s) {
     struct F {
         const char* key;

@@ -6,6 +6,7 @@
 #include "app/codes.h"
 #include "app/main_win.h"
 #include "kit/globals.h"
+#include "kit/painter.h"
 
 using namespace kit;
 
@@ -103,12 +104,12 @@ int StatusField::store(StorageObject*) {
 }
 
 int StatusField::draw(const KitEvent&, int ccode) {
-    if (kit::display() == nullptr) {
+    Region region = screen;
+    DrawScope scope(*this, region);
+    if (!scope) {
         return ccode;
     }
     Display& display = *kit::display();
-    Region region = screen;
-    display.beginDraw(screenId, region);
     const Palette& palette = mapPalette(STATUS_PALETTE_ID, ccode);
     TextStyle style;
     style.font = font;
@@ -123,15 +124,11 @@ int StatusField::draw(const KitEvent&, int ccode) {
         int top = region.top + 2;
         int right = region.right - display.cellWidth;
         int bottom = region.bottom - 3;
-        display.line(left, bottom - 1, left, top, DARKGRAY);
-        display.line(left, top, right - 1, top, DARKGRAY);
-        display.line(right, top, right, bottom, WHITE);
-        display.line(right, bottom, left, bottom, WHITE);
+        StylePainter(display).sunken({left, top, right, bottom});
         Region area{left + 2, top + 1, right - 2, bottom - 1};
         display.text(area, text, palette, true, style);
         woStatus &= ~WOS_REDISPLAY;
     }
-    display.endDraw();
     return ccode;
 }
 

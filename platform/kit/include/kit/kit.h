@@ -8,6 +8,7 @@
 #include "kit/event_manager.h"
 #include "kit/globals.h"
 #include "kit/help.h"
+#include "kit/painter.h"
 #include "kit/storage.h"
 #include "kit/window.h"
 #include "kit/window_manager.h"
