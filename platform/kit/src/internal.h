@@ -41,6 +41,20 @@ void loadObjects(UIW_WINDOW* into, StorageObject* s, UI_STORAGE* file, const cha
 // The bitmap `name` of the file that object `o` comes from (null when none).
 const UI_BITMAP* bitmapFor(StorageObject* o, const std::string& name);
 
+// Copies a request's text into buffer, cut to maxLength (0: no limit).
+void setTextFrom(std::string& buffer, const void* data, int maxLength);
+// REQ_GET_TEXT's answer: the buffer's text, also stored through data when given.
+void* textOf(std::string& buffer, void* data);
+
+// r with dx taken off each side and dy off top and bottom.
+inline Region inset(const Region& r, int dx, int dy) {
+    return {r.left + dx, r.top + dy, r.right - dx, r.bottom - dy};
+}
+// The text alignment the justify flags ask for.
+HAlign alignOf(unsigned woFlags);
+// A one-cell control's default height.
+constexpr int ONE_LINE = 1;
+
 // REQ_GET_TEXT and REQ_SET_TEXT for an object whose text is its own buffer:
 // get gives the buffer itself, set copies (cut to maxLength, 0: no limit) and
 // redraws o. Empty for any other request, which the caller passes on.

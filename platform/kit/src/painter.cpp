@@ -1,15 +1,11 @@
 #include "kit/painter.h"
 
+#include "internal.h"
+
 #include "kit/globals.h"
 #include "kit/window_object.h"
 
 namespace kit {
-
-namespace {
-Region inset(const Region& r, int dx, int dy) {
-    return {r.left + dx, r.top + dy, r.right - dx, r.bottom - dy};
-}
-} // namespace
 
 DrawScope::DrawScope(const UI_WINDOW_OBJECT& o, const Region& r) {
     if (display() && o.isOnScreen() && !o.screen.empty() && !r.empty()) {
@@ -61,13 +57,13 @@ void StylePainter::windowFrame(const Region& r) const {
         return;
     }
     display_->border(r, BLACK);
-    Region in = inset(r, 1, 1);
+    Region in = detail::inset(r, 1, 1);
     raised(in);
-    display_->border(inset(in, 1, 1), LIGHTGRAY);
+    display_->border(detail::inset(in, 1, 1), LIGHTGRAY);
 }
 
 Region StylePainter::content(const Region& r) const {
-    return textScreen() ? r : inset(r, 2, 1);
+    return textScreen() ? r : detail::inset(r, 2, 1);
 }
 
 } // namespace kit

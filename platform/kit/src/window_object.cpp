@@ -44,6 +44,43 @@ void setScreenId(UI_WINDOW_OBJECT* o, int id) {
     }
 }
 
+void setTextFrom(std::string& buffer, const void* data, int maxLength) {
+    buffer = data ? static_cast<const char*>(data) : "";
+    if (maxLength > 0 && static_cast<int>(buffer.size()) > maxLength)
+        buffer.resize(static_cast<std::size_t>(maxLength));
+}
+
+void* textOf(std::string& buffer, void* data) {
+    char* p = buffer.data();
+    if (data) {
+        *static_cast<char**>(data) = p;
+        return data;
+    }
+    return p;
+}
+
+std::optional<void*> textRequest(UI_WINDOW_OBJECT& o, std::string& text, int request, void* data,
+                                 int maxLength) {
+    switch (request) {
+    case REQ_GET_TEXT:
+        return textOf(text, data);
+    case REQ_SET_TEXT:
+        setTextFrom(text, data, maxLength);
+        o.redisplay();
+        return data;
+    default:
+        return std::nullopt;
+    }
+}
+
+HAlign alignOf(unsigned wo) {
+    if (wo & WOF_JUSTIFY_CENTER)
+        return HAlign::center;
+    if (wo & WOF_JUSTIFY_RIGHT)
+        return HAlign::right;
+    return HAlign::left;
+}
+
 void queue(int code) {
     if (eventManager())
         eventManager()->putEvent(KitEvent(code), Q_END);
