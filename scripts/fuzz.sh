@@ -13,7 +13,7 @@ while read -r exe; do
   [ -n "$exe" ] || continue
   name=$(basename "$exe")
   work=$(mktemp -d)
-  corpus=tests/fuzz/corpus/$name
+  corpus=$PWD/tests/fuzz/corpus/$name
   dirs=("$work")
   [ -d "$corpus" ] && dirs+=("$corpus")
   echo "fuzzing $name for ${seconds}s"
