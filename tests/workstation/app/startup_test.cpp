@@ -1,5 +1,8 @@
 // ql470dos's start: memory check, switches, display choice, the data file, the
 // start-up connection and the end.
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "app/status_field.h"
@@ -223,4 +226,19 @@ TEST_F(Start, DataFileWithoutTheMainWindowShowsThatAndEnds) {
     pendingKeys = {key::ENTER};
     EXPECT_EQ(workstationMain(1, argv.data()), 1);
     EXPECT_NE(screen->findText("ql470dos.dat: no window \"MAIN_WIN\""), nullptr);
+}
+
+TEST_F(Start, DataFileWithoutAWindowOfACommandShowsThatAtStart) {
+    // The program's own file without the setup window: reported before any command runs.
+    std::ifstream in(programDir() + "/ql470dos.dat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t at = text.find("\"CONFIG_WIN\":");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen("\"CONFIG_WIN\":"), "\"CONFIG_WIN_OLD\":");
+    drive->write("ql470dos.dat", text);
+    std::vector<std::string> storage{(drive->path() / "ql470dos").string()};
+    std::vector<char*> argv{storage[0].data()};
+    pendingKeys = {key::ENTER};
+    EXPECT_EQ(workstationMain(1, argv.data()), 1);
+    EXPECT_NE(screen->findText("ql470dos.dat: no window \"CONFIG_WIN\""), nullptr);
 }

@@ -100,10 +100,13 @@ void smallFonts(MAIN_WIN& mainWindow) {
     mainWindow.handleEvent(KitEvent(EV_REDISPLAY, 0));
 }
 
-// The windows shown before any data is: each must load without an error.
+// Every window the program builds from the data file must load without an error,
+// so that a damaged file is reported at start rather than when a command needs it.
 std::string firstWindowLoadError() {
-    for (const char* name : {"STARTUP_SCREEN", "MAIN_WIN", "ERROR_MSG", "INFO_MSG",
-                             "YES_NO_CAN_DIAG", "COMM_DIAG", "HELP_CONTENTS_WINDOW"}) {
+    for (const char* name :
+         {"STARTUP_SCREEN", "MAIN_WIN", "ERROR_MSG", "INFO_MSG", "YES_NO_CAN_DIAG", "COMM_DIAG",
+          "HELP_CONTENTS_WINDOW", "PICTURE_WIN", "TREND_WIN", "TREND_WIN_TEXT", "GET_CONFIG_DIAG",
+          "SEND_CONFIG_DIAG", "CONFIG_WIN", "CONFIG_WIN_TXT", "DIRECTORY_SERVICE", "DRIVE_ERROR"}) {
         UIW_WINDOW probe(name);
         if (!probe.loadError().empty()) {
             return probe.loadError();
