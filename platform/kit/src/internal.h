@@ -52,6 +52,9 @@ inline Region inset(const Region& r, int dx, int dy) {
 }
 // The text alignment the justify flags ask for.
 HAlign alignOf(unsigned woFlags);
+// The heights of a window's title row and menu bar.
+int titleHeight();
+int menuHeight();
 // A one-cell control's default height.
 constexpr int ONE_LINE = 1;
 

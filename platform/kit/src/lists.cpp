@@ -277,6 +277,17 @@ int UIW_SCROLL_BAR::draw(const KitEvent&, int ccode) {
     return ccode;
 }
 
+void UIW_SCROLL_BAR::placeOnEdge(const UIW_WINDOW&, Region& frame) {
+    int t = thickness();
+    if (sbFlags & SBF_HORIZONTAL) {
+        screen = {frame.left, frame.bottom - t + 1, frame.right, frame.bottom};
+        frame.bottom -= t;
+    } else {
+        screen = {frame.right - t + 1, frame.top, frame.right, frame.bottom};
+        frame.right -= t;
+    }
+}
+
 // ---- UIW_COMBO_BOX -------------------------------------------------------------
 
 UIW_COMBO_BOX::UIW_COMBO_BOX(int left, int top, int width, int height, unsigned wo)

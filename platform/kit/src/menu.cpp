@@ -347,4 +347,12 @@ int UIW_PULL_DOWN_MENU::draw(const KitEvent& event, int ccode) {
     return ccode;
 }
 
+void UIW_PULL_DOWN_MENU::placeOnEdge(const UIW_WINDOW& window, Region& frame) {
+    if (window.menuBar() != this)
+        return; // a window has one menu bar
+    int mh = detail::menuHeight();
+    computeRegion({frame.left, frame.top, frame.right, frame.top + mh - 1});
+    frame.top += mh;
+}
+
 } // namespace kit

@@ -2,6 +2,7 @@
 #include "internal.h"
 #include "kit/controls.h"
 #include "kit/painter.h"
+#include "kit/window.h"
 #include "kit/window_manager.h"
 
 namespace kit {
@@ -51,6 +52,17 @@ int UIW_TITLE::draw(const KitEvent&, int ccode) {
     return ccode;
 }
 
+void UIW_TITLE::placeOnEdge(const UIW_WINDOW& window, Region& frame) {
+    if (window.title() != this)
+        return; // a window has one title row
+    int th = detail::titleHeight();
+    Region row{frame.left, frame.top, frame.right, frame.top + th - 1};
+    for (auto* o : window.supportObjects())
+        o->placeInTitleRow(row, textMode() ? 3 : th);
+    screen = row;
+    frame.top += th;
+}
+
 // ---- UIW_BORDER ----------------------------------------------------------------
 
 UIW_BORDER::UIW_BORDER() : UI_WINDOW_OBJECT(0, 0, 0, 0, WOF_SUPPORT_OBJECT) {
@@ -75,6 +87,11 @@ int UIW_BORDER::draw(const KitEvent&, int ccode) {
         return ccode;
     paint.windowFrame(screen);
     return ccode;
+}
+
+void UIW_BORDER::placeOnEdge(const UIW_WINDOW& window, Region& frame) {
+    screen = window.screen;
+    frame = detail::inset(frame, width(), width());
 }
 
 // ---- UIW_SYSTEM_BUTTON / UIW_MAXIMIZE_BUTTON -------------------------------------
@@ -112,6 +129,11 @@ int UIW_SYSTEM_BUTTON::draw(const KitEvent&, int ccode) {
                          {0, Charset::latin1, HAlign::center});
     paint.outline(screen, BLACK);
     return ccode;
+}
+
+void UIW_SYSTEM_BUTTON::placeInTitleRow(Region& row, int bw) {
+    screen = {row.left, row.top, row.left + bw - 1, row.bottom};
+    row.left += bw;
 }
 
 UIW_MAXIMIZE_BUTTON::UIW_MAXIMIZE_BUTTON() : UI_WINDOW_OBJECT(0, 0, 0, 0, WOF_SUPPORT_OBJECT) {
@@ -156,6 +178,11 @@ int UIW_MAXIMIZE_BUTTON::draw(const KitEvent&, int ccode) {
     paint.display().text(screen, mark, p, false, {0, Charset::latin1, HAlign::center});
     paint.outline(screen, BLACK);
     return ccode;
+}
+
+void UIW_MAXIMIZE_BUTTON::placeInTitleRow(Region& row, int bw) {
+    screen = {row.right - bw + 1, row.top, row.right, row.bottom};
+    row.right -= bw;
 }
 
 } // namespace kit

@@ -13,14 +13,12 @@ namespace kit {
 using detail::cellH;
 using detail::textMode;
 
-namespace {
-int titleHeight() {
+int detail::titleHeight() {
     return textMode() ? 1 : cellH() + 4;
 }
-int menuHeight() {
+int detail::menuHeight() {
     return textMode() ? 1 : cellH() + 4;
 }
-} // namespace
 
 UIW_WINDOW::UIW_WINDOW(const char* name) : UI_WINDOW_OBJECT(0, 0, 0, 0) {
     classID = ID_WINDOW;
@@ -293,49 +291,13 @@ void UIW_WINDOW::computeRegion(const Region& area) {
 
 void UIW_WINDOW::layoutChildren() {
     Region frame = screen;
-    for (auto* o : support_)
-        if (auto* b = dynamic_cast<UIW_BORDER*>(o)) {
-            b->screen = screen;
-            int w = b->width();
-            frame = {frame.left + w, frame.top + w, frame.right - w, frame.bottom - w};
-        }
-    if (UIW_TITLE* t = title()) {
-        int th = titleHeight();
-        Region row{frame.left, frame.top, frame.right, frame.top + th - 1};
-        int bw = textMode() ? 3 : th;
-        for (auto* o : support_) {
-            if (dynamic_cast<UIW_SYSTEM_BUTTON*>(o)) {
-                o->screen = {row.left, row.top, row.left + bw - 1, row.bottom};
-                row.left += bw;
-            } else if (dynamic_cast<UIW_MAXIMIZE_BUTTON*>(o)) {
-                o->screen = {row.right - bw + 1, row.top, row.right, row.bottom};
-                row.right -= bw;
-            }
-        }
-        t->screen = row;
-        frame.top += th;
-    }
-    if (UIW_PULL_DOWN_MENU* m = menuBar()) {
-        int mh = menuHeight();
-        m->computeRegion({frame.left, frame.top, frame.right, frame.top + mh - 1});
-        frame.top += mh;
-    }
-    for (auto* o : support_)
-        if (auto* sb = dynamic_cast<UIW_SCROLL_BAR*>(o)) {
-            int t = sb->thickness();
-            if (sb->sbFlags & SBF_HORIZONTAL) {
-                sb->screen = {frame.left, frame.bottom - t + 1, frame.right, frame.bottom};
-                frame.bottom -= t;
-            } else {
-                sb->screen = {frame.right - t + 1, frame.top, frame.right, frame.bottom};
-                frame.right -= t;
-            }
-        }
+    for (Edge edge : {Edge::border, Edge::titleRow, Edge::menuBar, Edge::scrollBar})
+        for (auto* o : support_)
+            if (o->edge() == edge)
+                o->placeOnEdge(*this, frame);
     client_ = frame;
     for (auto* o : support_)
-        if (!dynamic_cast<UIW_BORDER*>(o) && !dynamic_cast<UIW_TITLE*>(o) &&
-            !dynamic_cast<UIW_SYSTEM_BUTTON*>(o) && !dynamic_cast<UIW_MAXIMIZE_BUTTON*>(o) &&
-            !dynamic_cast<UIW_PULL_DOWN_MENU*>(o) && !dynamic_cast<UIW_SCROLL_BAR*>(o))
+        if (o->edge() == Edge::none)
             o->handleEvent(KitEvent(EV_CREATE));
     // Non-field objects fill what is free, in order; an edge bar gives the rest back.
     Region free = frame;

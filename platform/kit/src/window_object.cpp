@@ -289,6 +289,10 @@ int UI_WINDOW_OBJECT::paletteState() const {
     return PS_ACTIVE;
 }
 
+void UI_WINDOW_OBJECT::placeOnEdge(const UIW_WINDOW&, Region&) {}
+
+void UI_WINDOW_OBJECT::placeInTitleRow(Region&, int) {}
+
 void UI_WINDOW_OBJECT::drawText(const Region& r, std::string_view t, const Palette* palette,
                                 bool fill, int, HAlign align) {
     if (!display())

@@ -49,6 +49,8 @@ public:
     int handleEvent(const KitEvent& event) override;
     int load(StorageObject* object) override;
     int draw(const KitEvent& event, int ccode) override;
+    Edge edge() const override { return Edge::scrollBar; }
+    void placeOnEdge(const UIW_WINDOW& window, Region& frame) override;
     void computeRegion(const Region& clientArea) override;
     unsigned sbFlags = SBF_VERTICAL;
     ScrollInfo info{0, 0, 0, 1, 1};

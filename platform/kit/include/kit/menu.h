@@ -50,6 +50,8 @@ public:
     UIW_PULL_DOWN_MENU(const char* name, UI_STORAGE* file, StorageObject* object);
     int handleEvent(const KitEvent& event) override;
     int draw(const KitEvent& event, int ccode) override;
+    Edge edge() const override { return Edge::menuBar; }
+    void placeOnEdge(const UIW_WINDOW& window, Region& frame) override;
     void computeRegion(const Region& clientArea) override;
     bool isOpen() const { return openIndex_ >= 0; }
     void openMenu(int index); // -1 closes

@@ -16,6 +16,8 @@ public:
     void* handleRequest(int request, void* data = nullptr, int objectNumber = 0) override;
     int load(StorageObject* object) override;
     int draw(const KitEvent& event, int ccode) override;
+    Edge edge() const override { return Edge::titleRow; }
+    void placeOnEdge(const UIW_WINDOW& window, Region& frame) override;
     std::string text;
 };
 
@@ -25,6 +27,8 @@ public:
     UIW_BORDER();
     UIW_BORDER(const char* name, UI_STORAGE* file, StorageObject* object);
     int draw(const KitEvent& event, int ccode) override;
+    Edge edge() const override { return Edge::border; }
+    void placeOnEdge(const UIW_WINDOW& window, Region& frame) override;
     int width() const; // display units on each side
 };
 
@@ -35,6 +39,9 @@ public:
     UIW_SYSTEM_BUTTON(const char* name, UI_STORAGE* file, StorageObject* object);
     int handleEvent(const KitEvent& event) override;
     int draw(const KitEvent& event, int ccode) override;
+    // Placed by the title, at the row's left end.
+    Edge edge() const override { return Edge::titleRow; }
+    void placeInTitleRow(Region& row, int buttonWidth) override;
 };
 
 // The box at the right of the title: toggles WNS_MAXIMIZED of its window
@@ -45,6 +52,9 @@ public:
     UIW_MAXIMIZE_BUTTON(const char* name, UI_STORAGE* file, StorageObject* object);
     int handleEvent(const KitEvent& event) override;
     int draw(const KitEvent& event, int ccode) override;
+    // Placed by the title, at the row's right end.
+    Edge edge() const override { return Edge::titleRow; }
+    void placeInTitleRow(Region& row, int buttonWidth) override;
 };
 
 } // namespace kit

@@ -23,6 +23,7 @@ namespace kit {
 class UI_WINDOW_OBJECT;
 class UI_STORAGE;
 class StorageObject;
+class UIW_WINDOW;
 
 // User functions: called with EV_SELECT, EV_DOUBLE_CLICK, EV_CURRENT; return ccode.
 using UserFunction = int (*)(UI_WINDOW_OBJECT* object, const KitEvent& event, int ccode);
@@ -49,6 +50,17 @@ public:
     virtual int store(StorageObject* object);             // the kit stores nothing
     virtual int draw(const KitEvent& event, int ccode);   // paint; kit objects clear WOS_REDISPLAY
     virtual void computeRegion(const Region& clientArea); // screen := relative placed in clientArea
+
+    // Where a support object stands on its window's edge. A window places its
+    // support objects by kind in this order, each taking its region out of what
+    // is left of the frame: the border, the title row, the menu bar, the scroll
+    // bars. The others (none) are created in the client area that remains.
+    enum class Edge { none, border, titleRow, menuBar, scrollBar };
+    virtual Edge edge() const { return Edge::none; }
+    // Takes this object's region from frame and frame's rest back (edge() != none).
+    virtual void placeOnEdge(const UIW_WINDOW& window, Region& frame);
+    // In the title row, a button takes buttonWidth at one end of row and leaves the rest.
+    virtual void placeInTitleRow(Region& row, int buttonWidth);
 
     UI_WINDOW_OBJECT(const UI_WINDOW_OBJECT&) = delete;
     UI_WINDOW_OBJECT& operator=(const UI_WINDOW_OBJECT&) = delete;
