@@ -1,4 +1,5 @@
 // Finding the meter, comm.cfg, the settings dialog and the commands that use them.
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -441,6 +442,23 @@ TEST_F(Connection, ExitAsksAboutUnsavedDataThenClosesTheLinkAndWritesCommCfg) {
     }
     EXPECT_EQ(drive->read("comm.cfg"), "0\r\n9600\r\n0\r\n");
     EXPECT_EQ(w.savedFlag, 1);
+}
+
+TEST_F(Connection, ExitAskedAgainWhileItsQuestionIsOpenAsksOnce) {
+    MAIN_WIN& w = mainWindow();
+    w.savedFlag = 0;
+    std::size_t most = 0;
+    backend->onInput = [&](const InputEvent&) { most = std::max(most, windowCount()); };
+    eventManager->putEvent(KitEvent(CMD_EXIT, 0), Q_END); // Alt+F4 again
+    pushKeys(*screen, {key::F1, key::ESC});               // then Cancel
+    w.handleEvent(KitEvent(CMD_EXIT));
+    backend->onInput = nullptr;
+    EXPECT_EQ(most, 2u) << "the main window and one question";
+    EXPECT_FALSE(std::filesystem::exists(drive->path() / "comm.cfg")) << "cancelled";
+    // Asked again afterwards, it asks again.
+    pushKeys(*screen, {key::RIGHT, key::ENTER}); // No
+    w.handleEvent(KitEvent(CMD_EXIT));
+    EXPECT_TRUE(std::filesystem::exists(drive->path() / "comm.cfg"));
 }
 
 TEST_F(Connection, EnterOnCancelOrConnectActsLikeThatButton) {

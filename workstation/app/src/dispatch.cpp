@@ -134,10 +134,20 @@ int MAIN_WIN::handleEvent(const KitEvent& event) {
 }
 
 void MAIN_WIN::exitCommand() {
-    if (savedFlag == 0 &&
-        askSaveChanges("Save As", "Displayed data has not been saved to a file yet. Do you want "
-                                  "to save to a file before exit?") == 0) {
+    // Exit asked again while its own question is open (Alt+F4 or Ctrl+C once more) is
+    // the same request: the open question answers it.
+    if (exitQuestionOpen) {
         return;
+    }
+    if (savedFlag == 0) {
+        exitQuestionOpen = true;
+        std::int16_t r =
+            askSaveChanges("Save As", "Displayed data has not been saved to a file yet. Do you "
+                                      "want to save to a file before exit?");
+        exitQuestionOpen = false;
+        if (r == 0) {
+            return;
+        }
     }
     trendRunning = 0;
     if (connected != 0) {

@@ -107,6 +107,7 @@ public:
     std::uint64_t commDialogSerial = 0;
 
 private:
+    bool exitQuestionOpen = false;
     void sendSelf(int code);
     void commSettingsCommand();
     void commConnect();
