@@ -7,6 +7,7 @@
 #include "kit/event_manager.h"
 #include "kit/globals.h"
 #include "link/meter_link.h"
+#include "link/meter_search.h"
 
 using namespace kit;
 
@@ -55,32 +56,36 @@ std::int16_t autoConnect(MAIN_WIN& w) {
         return 0;
     }
     KitEvent event; // kept across tries: with nothing waiting the last one is looked at again
-    for (std::int16_t parity = 0; parity <= 2; ++parity) {
-        for (std::int16_t port = 0; port <= 1; ++port) {
-            for (std::int32_t baud : autoConnectBauds) {
-                w.commSettings = CommSettings{port, baud, parity};
-                showStatus(w, STATUS_AUTO_CONNECT);
-                if (identifyWithSettings(w) == 0) {
-                    parseIdentity(w);
-                    return 0;
-                }
-                EventManager* em = kit::eventManager();
-                if (em && em->getEvent(event, Q_NO_WAIT) == 0 &&
-                    (event.type == EV_QUIT || event.type == EV_EXIT ||
-                     event.type == EV_TERMINATE)) {
-                    // Closing the program's window (or Ctrl+C, or a termination signal)
-                    // stops the search like Esc, and is handed on so the program still closes.
-                    em->putEvent(event, Q_BEGIN);
-                    w.reportConnectFailure = 0;
-                    return LINK_FAILED;
-                }
-                event.type = mapEvent(autoConnectEventMap, event);
-                if (event.type == AUTO_CONNECT_STOP) {
-                    w.reportConnectFailure = 0;
-                    return LINK_FAILED;
-                }
+    bool stopped = false;
+    MeterSearchEnd end = searchMeter(
+        autoConnectBauds, w.idReply, ID_REPLY_SIZE,
+        [&](const MeterSearchTry& t) {
+            w.commSettings = CommSettings{t.portNumber, t.baud, t.parity};
+            showStatus(w, STATUS_AUTO_CONNECT);
+        },
+        [&] {
+            syncLinkWakeSource();
+            EventManager* em = kit::eventManager();
+            if (em && em->getEvent(event, Q_NO_WAIT) == 0 &&
+                (event.type == EV_QUIT || event.type == EV_EXIT || event.type == EV_TERMINATE)) {
+                // Closing the program's window (or Ctrl+C, or a termination signal)
+                // stops the search like Esc, and is handed on so the program still closes.
+                em->putEvent(event, Q_BEGIN);
+                stopped = true;
+                return false;
             }
-        }
+            event.type = mapEvent(autoConnectEventMap, event);
+            stopped = event.type == AUTO_CONNECT_STOP;
+            return !stopped;
+        });
+    syncLinkWakeSource();
+    if (end == MeterSearchEnd::answered) {
+        parseIdentity(w);
+        return 0;
+    }
+    if (stopped) {
+        w.reportConnectFailure = 0;
+        return LINK_FAILED;
     }
     w.commSettings = DEFAULT_COMM_SETTINGS;
     return LINK_FAILED;
