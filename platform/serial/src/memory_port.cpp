@@ -28,11 +28,6 @@ void MemoryPort::injectErrors(unsigned errors, std::int64_t atMs) {
     arrive(atMs, {}, errors);
 }
 
-std::vector<MemoryPort::Call> MemoryPort::calls() {
-    std::lock_guard lock(mu_);
-    return calls_;
-}
-
 std::string MemoryPort::written() {
     std::lock_guard lock(mu_);
     return written_;
@@ -43,14 +38,6 @@ void MemoryPort::stallTransmit(bool on) {
     stalled_ = on;
     if (!on && !txQueue_.empty())
         transmitQueued();
-}
-
-void MemoryPort::noteCall(const char* op, std::int32_t timeoutMs, const void* data, std::size_t n) {
-    std::lock_guard lock(mu_);
-    Call c{op, timeoutMs, std::string(), pc::runtimeClock().nowMs()};
-    if (data)
-        c.bytes.assign(static_cast<const char*>(data), n);
-    calls_.push_back(std::move(c));
 }
 
 std::int64_t MemoryPort::nextArrivalMs() const {

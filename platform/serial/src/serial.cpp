@@ -425,7 +425,6 @@ int serialWriteStringTimed(SerialPort* port, const char* text, int terminator,
         return SERIAL_BAD_ARGUMENT;
     std::string bytes(text);
     bytes.push_back(static_cast<char>(terminator));
-    port->noteCall("serialWriteStringTimed", timeoutMs, bytes.data(), bytes.size());
     int saved = port->transferCount; // only block transfers report a count
     int rc = port->writeBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                               static_cast<int>(bytes.size()), true, timeoutMs, false);
@@ -441,7 +440,6 @@ int serialWriteString(SerialPort* port, const char* text, int terminator) {
     std::string bytes(text);
     if (terminator != SERIAL_TERM_NONE)
         bytes.push_back(static_cast<char>(terminator));
-    port->noteCall("serialWriteString", -1, bytes.data(), bytes.size());
     int saved = port->transferCount;
     int rc = port->writeBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                               static_cast<int>(bytes.size()), false, 0, true);
@@ -453,7 +451,6 @@ int serialPutChar(SerialPort* port, int c) {
     if (!port)
         return SERIAL_BAD_PORT;
     std::uint8_t byte = static_cast<std::uint8_t>(c);
-    port->noteCall("serialPutChar", -1, &byte, 1);
     int saved = port->transferCount;
     int rc = port->writeBytes(&byte, 1, false, 0, true);
     port->transferCount = saved;
@@ -465,7 +462,6 @@ int serialWriteBlockTimed(SerialPort* port, const void* data, int count, std::in
         return SERIAL_BAD_PORT;
     if ((!data && count > 0) || count < 0)
         return SERIAL_BAD_ARGUMENT;
-    port->noteCall("serialWriteBlockTimed", timeoutMs, data, static_cast<std::size_t>(count));
     return port->writeBytes(static_cast<const std::uint8_t*>(data), count, true, timeoutMs, false);
 }
 
@@ -473,7 +469,6 @@ int serialReadLineTimed(SerialPort* port, char* buffer, int size, int terminator
                         std::int32_t timeoutMs) {
     if (!port)
         return SERIAL_BAD_PORT;
-    port->noteCall("serialReadLineTimed", timeoutMs, nullptr, 0);
     return port->readLine(buffer, size, terminator, timeoutMs);
 }
 
@@ -482,7 +477,6 @@ int serialReadBlockTimed(SerialPort* port, void* buffer, int count, std::int32_t
         return SERIAL_BAD_PORT;
     if ((!buffer && count > 0) || count < 0)
         return SERIAL_BAD_ARGUMENT;
-    port->noteCall("serialReadBlockTimed", timeoutMs, nullptr, 0);
     return port->readBlock(static_cast<std::uint8_t*>(buffer), count, timeoutMs);
 }
 

@@ -45,8 +45,10 @@ protected:
     void SetUp() override {
         resetMeterLink();
         serial::setPortFactory(factory.factory());
+        setLinkTrace([this](const LinkTraceEntry& e) { trace.push_back(e); });
     }
     void TearDown() override {
+        setLinkTrace({});
         resetMeterLink();
         serial::setPortFactory({});
     }
@@ -64,6 +66,7 @@ protected:
     pc::ScopedClock scoped{clock};
     serial::MemoryPortFactory factory;
     ScriptedMeter meter;
+    std::vector<LinkTraceEntry> trace; // every serial transfer of the link
 };
 
 TEST(LinkTimeouts, FormulasTruncateToWholeMilliseconds) {
@@ -210,11 +213,10 @@ TEST_F(LinkTest, ShortPictureFailsAfterTheBinaryTimeOut) {
     open(19200);
     std::vector<std::uint8_t> stream(7215);
     EXPECT_EQ(sendCommand("QP 2", 1, stream.data(), 7215), LINK_SHORT_TRANSFER);
-    auto calls = port()->calls();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back().op, "serialReadBlockTimed");
-    EXPECT_EQ(calls.back().timeoutMs, 12509);
-    EXPECT_EQ(now() - calls.back().atMs, 12509);
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back().op, "serialReadBlockTimed");
+    EXPECT_EQ(trace.back().timeoutMs, 12509);
+    EXPECT_EQ(now() - trace.back().atMs, 12509);
     EXPECT_EQ(serialTransferCount(meterLink.serialPort), 7000);
 }
 
@@ -233,7 +235,7 @@ TEST_F(LinkTest, PictureThroughTheSmallerReceiveBufferAtEveryRate) {
         EXPECT_EQ(checkLineStatus(), 0); // never overflowed the 4200-byte ring
         // It took the wire time of 7217 bytes, not a time-out.
         EXPECT_NEAR(static_cast<double>(now() - start), 7217 * 10000.0 / baud, 50);
-        EXPECT_EQ(port()->calls().back().timeoutMs, binaryTimeoutMs(7215, baud));
+        EXPECT_EQ(trace.back().timeoutMs, binaryTimeoutMs(7215, baud));
         ASSERT_EQ(closeLink(), 0);
     }
 }
@@ -337,7 +339,7 @@ TEST_F(LinkTest, StoreBlockSendsCommandCrAndDataSeparately) {
         block[i] = static_cast<std::uint8_t>(255 - i);
     EXPECT_EQ(sendBlock("PM 3", block.data(), 176), 0);
     std::vector<std::string> ops;
-    for (const auto& c : port()->calls())
+    for (const auto& c : trace)
         if (c.op.rfind("serialWrite", 0) == 0 || c.op == "serialPutChar" ||
             c.op == "serialReadLineTimed")
             ops.push_back(c.op + " " + std::to_string(c.timeoutMs) + " " +

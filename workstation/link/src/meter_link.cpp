@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "pc/clock.h"
 #include "serial/port.h"
 
 MeterLink meterLink{};
@@ -11,13 +12,34 @@ namespace {
 
 constexpr int kCR = 0x0D;
 
+LinkTrace& linkTrace() {
+    static LinkTrace trace;
+    return trace;
+}
+
+// Makes one serial transfer, telling the trace of it.
+template <class Call>
+int traced(const char* op, std::int32_t timeoutMs, const void* data, std::size_t n, Call call) {
+    if (!linkTrace())
+        return call();
+    LinkTraceEntry entry{op, timeoutMs,
+                         data ? std::string(static_cast<const char*>(data), n) : std::string(),
+                         pc::runtimeClock().nowMs(), 0};
+    entry.result = call();
+    linkTrace()(entry);
+    return entry.result;
+}
+
 bool linkOpen() {
     return meterLink.serialPort != nullptr;
 }
 
 // Reads the acknowledge line into ackBuffer; the line status outranks its content.
 std::int16_t readAcknowledge(std::int32_t timeoutMs) {
-    serialReadLineTimed(meterLink.serialPort, ackBuffer, sizeof ackBuffer, kCR, timeoutMs);
+    traced("serialReadLineTimed", timeoutMs, nullptr, 0, [&] {
+        return serialReadLineTimed(meterLink.serialPort, ackBuffer, sizeof ackBuffer, kCR,
+                                   timeoutMs);
+    });
     std::int16_t status = checkLineStatus();
     if (status != 0)
         return status;
@@ -108,8 +130,12 @@ std::int16_t sendCommand(const char* command, std::int16_t mode, void* reply, st
         return LINK_NOT_OPEN;
     if (flushLink() == 0)
         return LINK_NOT_READY;
-    if (serialWriteStringTimed(meterLink.serialPort, command, kCR, LINK_COMMAND_WRITE_TIMEOUT_MS) <
-        0)
+    std::string line = std::string(command) + static_cast<char>(kCR);
+    if (traced("serialWriteStringTimed", LINK_COMMAND_WRITE_TIMEOUT_MS, line.data(), line.size(),
+               [&] {
+                   return serialWriteStringTimed(meterLink.serialPort, command, kCR,
+                                                 LINK_COMMAND_WRITE_TIMEOUT_MS);
+               }) < 0)
         return LINK_WRITE_FAILED;
     std::int16_t ack = readAcknowledge(LINK_ACK_TIMEOUT_MS);
     if (ack != LINK_OK)
@@ -126,8 +152,12 @@ std::int16_t sendCommandAckOnly(const char* command) {
         return LINK_NOT_OPEN;
     if (flushLink() == 0)
         return LINK_NOT_READY;
-    if (serialWriteString(meterLink.serialPort, command, SERIAL_TERM_NONE) < 0 ||
-        serialPutChar(meterLink.serialPort, kCR) < 0)
+    const char cr = static_cast<char>(kCR);
+    if (traced("serialWriteString", -1, command, std::strlen(command),
+               [&] { return serialWriteString(meterLink.serialPort, command, SERIAL_TERM_NONE); }) <
+            0 ||
+        traced("serialPutChar", -1, &cr, 1,
+               [&] { return serialPutChar(meterLink.serialPort, kCR); }) < 0)
         return LINK_WRITE_FAILED;
     return readAcknowledge(LINK_ACK_TIMEOUT_MS);
 }
@@ -137,8 +167,10 @@ std::int16_t sendBlock(const char* command, const void* data, std::int16_t count
     std::int16_t ack = sendCommandAckOnly(command);
     if (ack != LINK_OK)
         return ack;
-    if (serialWriteBlockTimed(meterLink.serialPort, data, count,
-                              binaryTimeoutMs(count, meterLink.baud)) < 0)
+    const std::int32_t timeoutMs = binaryTimeoutMs(count, meterLink.baud);
+    if (traced("serialWriteBlockTimed", timeoutMs, data, static_cast<std::size_t>(count), [&] {
+            return serialWriteBlockTimed(meterLink.serialPort, data, count, timeoutMs);
+        }) < 0)
         return LINK_WRITE_FAILED;
     std::int16_t status = checkLineStatus();
     if (status != 0)
@@ -152,16 +184,19 @@ std::int16_t readTextReply(char* buffer, std::int16_t size, std::int16_t termina
     if (!linkOpen())
         return LINK_NOT_OPEN;
     // A short line (time-out or full buffer) is delivered as it stands.
-    serialReadLineTimed(meterLink.serialPort, buffer, size, terminator,
-                        textTimeoutMs(size, meterLink.baud));
+    const std::int32_t timeoutMs = textTimeoutMs(size, meterLink.baud);
+    traced("serialReadLineTimed", timeoutMs, nullptr, 0, [&] {
+        return serialReadLineTimed(meterLink.serialPort, buffer, size, terminator, timeoutMs);
+    });
     return checkLineStatus();
 }
 
 std::int16_t readBinaryReply(void* buffer, std::int16_t count) {
     if (!linkOpen())
         return LINK_NOT_OPEN;
-    serialReadBlockTimed(meterLink.serialPort, buffer, count,
-                         binaryTimeoutMs(count, meterLink.baud));
+    const std::int32_t timeoutMs = binaryTimeoutMs(count, meterLink.baud);
+    traced("serialReadBlockTimed", timeoutMs, nullptr, 0,
+           [&] { return serialReadBlockTimed(meterLink.serialPort, buffer, count, timeoutMs); });
     std::int16_t status = checkLineStatus();
     if (status != 0)
         return status;
@@ -186,6 +221,10 @@ std::int16_t dataWaiting() {
     if (c < 0)
         return LINK_FAILED;
     return 1;
+}
+
+void setLinkTrace(LinkTrace trace) {
+    linkTrace() = std::move(trace);
 }
 
 void resetMeterLink() {

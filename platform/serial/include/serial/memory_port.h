@@ -46,13 +46,6 @@ public:
     void arrive(std::int64_t atMs, std::string_view bytes, unsigned errors = 0);
     void injectErrors(unsigned errors, std::int64_t atMs);
 
-    struct Call {
-        std::string op;         // serial* function name
-        std::int32_t timeoutMs; // -1 for untimed calls
-        std::string bytes;      // what a write passed
-        std::int64_t atMs;      // clock at the call
-    };
-    std::vector<Call> calls();
     std::string written(); // every byte that left the transmit queue, in order
 
     // Failure switches.
@@ -64,7 +57,6 @@ public:
     // While stalled the transmit queue does not drain (writes wait for room).
     void stallTransmit(bool on);
 
-    void noteCall(const char* op, std::int32_t timeoutMs, const void* data, std::size_t n) override;
     int closeDevice() override { return failClose_ ? SERIAL_IO_ERROR : 0; }
 
 protected:
@@ -82,7 +74,6 @@ private:
 
     MemoryPeer* peer_;
     std::vector<Arrival> pending_; // sorted by time
-    std::vector<Call> calls_;
     std::string written_;
     bool failClear_ = false, failDrain_ = false, failWrite_ = false, failPeek_ = false,
          failClose_ = false, stalled_ = false;

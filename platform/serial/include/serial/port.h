@@ -63,10 +63,6 @@ public:
     // Forgets the latched line errors and the overflow flag.
     void clearIndications();
 
-    // Hooks for the test double: a record of each call, and injected failures.
-    virtual void noteCall(const char* op, std::int32_t timeoutMs, const void* data, std::size_t n) {
-        (void)op, (void)timeoutMs, (void)data, (void)n;
-    }
     // 0 when the device may be closed.
     virtual int closeDevice() { return 0; }
 
@@ -82,6 +78,7 @@ protected:
     virtual int deviceDrainInput() { return 0; }
     // With mu_ held: room was made in the ring buffer.
     virtual void receiveRoomMade() {}
+    // With mu_ held: a failure the test double injects (0: none).
     virtual int writeFault() { return 0; }
     virtual int peekFault() { return 0; }
 

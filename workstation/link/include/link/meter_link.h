@@ -5,6 +5,8 @@
 // Every operation returns a link code: 0 on success, a negative LINK_* code otherwise.
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "serial/serial.h"
 
@@ -91,6 +93,21 @@ std::int16_t clearLineStatus();
 // 1 when a received character waits (not taken), 0 when none, LINK_FAILED when no
 // link is open or the query failed.
 std::int16_t dataWaiting();
+
+// One serial transfer the link made: the serial operation's name, its time-out
+// (-1 for an untimed call), the bytes a write passed, the run-time clock when it
+// was made, and what it returned.
+struct LinkTraceEntry {
+    std::string op;
+    std::int32_t timeoutMs;
+    std::string bytes;
+    std::int64_t atMs;
+    int result;
+};
+// Hears of every transfer of the link as it returns (tests, diagnostics); an
+// empty function, the default, stops the trace.
+using LinkTrace = std::function<void(const LinkTraceEntry&)>;
+void setLinkTrace(LinkTrace trace);
 
 // Tests: close every serial port and zero the link record.
 void resetMeterLink();
