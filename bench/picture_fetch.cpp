@@ -133,7 +133,7 @@ int readingLines(const std::string& dir, int count) {
             stopMeter(pid);
         return 1;
     }
-    int wake = serialWakeFd(meterLink.serialPort);
+    int wake = serialWakeFd(linkPort());
     char line[100];
     flushLink();
     readTextReply(line, sizeof line, LINK_TERM_CRLF); // the line the flush may have cut
@@ -142,7 +142,7 @@ int readingLines(const std::string& dir, int count) {
     while (lines < count && seconds(CLOCK_MONOTONIC) - t0 < 120) {
         pollfd p{wake, POLLIN, 0};
         poll(&p, 1, 20);
-        serialWakeAcknowledge(meterLink.serialPort);
+        serialWakeAcknowledge(linkPort());
         while (lines < count && dataWaiting() == 1) {
             if (readTextReply(line, sizeof line, LINK_TERM_CRLF) != 0 || line[0] != '+')
                 ++bad;

@@ -33,6 +33,21 @@ std::string MemoryPort::written() {
     return written_;
 }
 
+int MemoryPort::writeBytes(const std::uint8_t* data, int count, bool wait,
+                           std::int32_t timeoutMs, bool allOrNothing) {
+    if (failWrite_) {
+        transferCount = 0;
+        return SERIAL_IO_ERROR;
+    }
+    return SerialPort::writeBytes(data, count, wait, timeoutMs, allOrNothing);
+}
+
+int MemoryPort::peek() {
+    if (failPeek_)
+        return SERIAL_IO_ERROR;
+    return SerialPort::peek();
+}
+
 void MemoryPort::stallTransmit(bool on) {
     std::lock_guard lock(mu_);
     stalled_ = on;

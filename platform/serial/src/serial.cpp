@@ -142,11 +142,6 @@ int SerialPort::drainInput() {
 int SerialPort::writeBytes(const std::uint8_t* data, int count, bool wait, std::int32_t timeoutMs,
                            bool allOrNothing) {
     std::unique_lock lock(mu_);
-    int fault = writeFault();
-    if (fault < 0) {
-        transferCount = 0;
-        return fault;
-    }
     const std::size_t capacity =
         static_cast<std::size_t>(std::max(1, settings_.transmitBufferSize));
     if (!wait) {
@@ -268,9 +263,6 @@ int SerialPort::readBlock(std::uint8_t* buffer, int count, std::int32_t timeoutM
 
 int SerialPort::peek() {
     std::unique_lock lock(mu_);
-    int fault = peekFault();
-    if (fault < 0)
-        return fault;
     pollArrivals();
     return ringCount_ > 0 ? ringAt(0) : SERIAL_TIMEOUT;
 }

@@ -122,9 +122,9 @@ TEST_F(MetersimE2E, IdentifySetupPictureAndStore) {
 TEST_F(MetersimE2E, WrongBaudRateGetsNoAnswer) {
     start({"--baud", "9600", "--full-speed"});
     ASSERT_EQ(openLink(0, 19200, 0, 1000, 4200), 0);
-    ASSERT_EQ(serialWriteStringTimed(meterLink.serialPort, "ID", '\r', 1000), 0);
+    ASSERT_EQ(serialWriteStringTimed(linkPort(), "ID", '\r', 1000), 0);
     char buf[30];
-    EXPECT_EQ(serialReadLineTimed(meterLink.serialPort, buf, 30, '\r', 300), SERIAL_TIMEOUT);
+    EXPECT_EQ(serialReadLineTimed(linkPort(), buf, 30, '\r', 300), SERIAL_TIMEOUT);
     EXPECT_STREQ(buf, "");
     char id[30];
     ASSERT_EQ(identifyMeter(0, 9600, 0, id, 30, 1000, 4200), 0);

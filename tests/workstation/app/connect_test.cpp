@@ -378,7 +378,7 @@ TEST_F(Connection, AcceptedSettingsConnectOrStayAfterAFailure) {
     EXPECT_EQ(w.connected, 1);
     EXPECT_EQ(w.commSettings, (CommSettings{0, 9600, 0}));
     EXPECT_STREQ(statusLineText(), "Connected to QM475 Serial #5601234 V2.10 - Trend is Stopped");
-    EXPECT_NE(meterLink.serialPort, nullptr);
+    EXPECT_NE(linkPort(), nullptr);
 
     // While connected the dialog opens with Connect unavailable.
     EXPECT_FALSE(connectSelectable(openCommDialog(w)));
@@ -438,7 +438,7 @@ TEST_F(Connection, ExitAsksAboutUnsavedDataThenClosesTheLinkAndWritesCommCfg) {
         bool exitQueued = eventManager->getEvent(next, Q_NO_WAIT) == 0 && next.type == EV_EXIT;
         EXPECT_EQ(exitQueued, c.exits);
         EXPECT_EQ(std::filesystem::exists(drive->path() / "comm.cfg"), c.exits);
-        EXPECT_EQ(meterLink.serialPort == nullptr, c.exits);
+        EXPECT_EQ(linkPort() == nullptr, c.exits);
     }
     EXPECT_EQ(drive->read("comm.cfg"), "0\r\n9600\r\n0\r\n");
     EXPECT_EQ(w.savedFlag, 1);

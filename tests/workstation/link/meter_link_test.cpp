@@ -217,7 +217,7 @@ TEST_F(LinkTest, ShortPictureFailsAfterTheBinaryTimeOut) {
     EXPECT_EQ(trace.back().op, "serialReadBlockTimed");
     EXPECT_EQ(trace.back().timeoutMs, 12509);
     EXPECT_EQ(now() - trace.back().atMs, 12509);
-    EXPECT_EQ(serialTransferCount(meterLink.serialPort), 7000);
+    EXPECT_EQ(serialTransferCount(linkPort()), 7000);
 }
 
 TEST_F(LinkTest, PictureThroughTheSmallerReceiveBufferAtEveryRate) {
@@ -273,14 +273,14 @@ TEST_F(LinkTest, IdentifyTriesTwiceThenCloses) {
         EXPECT_EQ(identifyMeter(1, 2400, 2, id, 30, 1000, 4200), c.result);
         EXPECT_EQ(meter.received, "ID\rID\r");
         EXPECT_EQ(factory.opens(), 1); // the port is not reopened for the second try
-        EXPECT_EQ(meterLink.serialPort != nullptr, c.open);
+        EXPECT_EQ(linkPort() != nullptr, c.open);
         if (c.open) {
             EXPECT_STREQ(id, "M475,V1,9");
-            EXPECT_EQ(meterLink.portNumber, 1);
-            EXPECT_EQ(meterLink.baud, 2400);
-            EXPECT_EQ(meterLink.parity, 2);
-            EXPECT_EQ(meterLink.transmitBufferSize, 1000);
-            EXPECT_EQ(meterLink.receiveBufferSize, 4200);
+            EXPECT_EQ(theMeterLink().record().portNumber, 1);
+            EXPECT_EQ(theMeterLink().record().baud, 2400);
+            EXPECT_EQ(theMeterLink().record().parity, 2);
+            EXPECT_EQ(theMeterLink().record().transmitBufferSize, 1000);
+            EXPECT_EQ(theMeterLink().record().receiveBufferSize, 4200);
         } else {
             EXPECT_EQ(serialPortObject(1), nullptr);
         }
@@ -289,7 +289,7 @@ TEST_F(LinkTest, IdentifyTriesTwiceThenCloses) {
     factory.failOpen(0, true);
     char id[30];
     EXPECT_EQ(identifyMeter(0, 9600, 0, id, 30, 1000, 4200), LINK_NOT_OPEN);
-    EXPECT_EQ(meterLink.serialPort, nullptr);
+    EXPECT_EQ(linkPort(), nullptr);
 }
 
 TEST_F(LinkTest, OpeningCom2ClosesCom1First) {
@@ -297,19 +297,19 @@ TEST_F(LinkTest, OpeningCom2ClosesCom1First) {
     ASSERT_NE(serialPortObject(0), nullptr);
     open(19200, 1);
     EXPECT_EQ(serialPortObject(0), nullptr);
-    EXPECT_EQ(meterLink.serialPort, serialPortObject(1));
-    EXPECT_EQ(meterLink.portNumber, 1);
+    EXPECT_EQ(linkPort(), serialPortObject(1));
+    EXPECT_EQ(theMeterLink().record().portNumber, 1);
 
     port()->failClose(true); // a port that refuses to close keeps the record
-    MeterLink before = meterLink;
+    MeterLink before = theMeterLink().record();
     EXPECT_EQ(openLink(0, 9600, 0, 1000, 4200), LINK_NOT_OPEN);
     EXPECT_EQ(closeLink(), LINK_NOT_OPEN);
-    EXPECT_EQ(meterLink.serialPort, before.serialPort);
+    EXPECT_EQ(linkPort(), before.serialPort);
     EXPECT_EQ(serialPortObject(0), nullptr);
     port()->failClose(false);
     EXPECT_EQ(closeLink(), 0);
-    EXPECT_EQ(meterLink.serialPort, nullptr);
-    EXPECT_EQ(meterLink.baud, 0);
+    EXPECT_EQ(linkPort(), nullptr);
+    EXPECT_EQ(theMeterLink().record().baud, 0);
 }
 
 TEST_F(LinkTest, DataWaitingDoesNotConsume) {

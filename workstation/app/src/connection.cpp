@@ -107,7 +107,7 @@ void syncLinkWakeSource() {
     static EventManager* registeredWith = nullptr;
     static int registeredFd = -1;
     EventManager* em = kit::eventManager();
-    int fd = meterLink.serialPort != nullptr ? serialWakeFd(meterLink.serialPort) : -1;
+    int fd = linkPort() != nullptr ? serialWakeFd(linkPort()) : -1;
     if (em == registeredWith && fd == registeredFd) {
         return;
     }

@@ -209,7 +209,7 @@ void trendPass(MAIN_WIN& w) {
     // not wait; once none waits it is taken back and the poll waits for the next byte.
     // A byte that slips in between the two is still in the receive buffer and is
     // read after the poll's short wait.
-    if (meterLink.serialPort != nullptr && dataWaiting() == 0) {
-        serialWakeAcknowledge(meterLink.serialPort);
+    if (linkPort() != nullptr && dataWaiting() == 0) {
+        serialWakeAcknowledge(linkPort());
     }
 }

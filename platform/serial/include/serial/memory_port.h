@@ -58,6 +58,9 @@ public:
     void stallTransmit(bool on);
 
     int closeDevice() override { return failClose_ ? SERIAL_IO_ERROR : 0; }
+    int writeBytes(const std::uint8_t* data, int count, bool wait, std::int32_t timeoutMs,
+                   bool allOrNothing) override;
+    int peek() override;
 
 protected:
     void waitForChange(std::unique_lock<std::mutex>& lock, std::int64_t deadlineMs) override;
@@ -65,8 +68,6 @@ protected:
     void transmitQueued() override;
     int deviceFlushOutput() override { return failClear_ ? SERIAL_IO_ERROR : 0; }
     int deviceDrainInput() override { return failDrain_ ? SERIAL_IO_ERROR : 0; }
-    int writeFault() override { return failWrite_ ? SERIAL_IO_ERROR : 0; }
-    int peekFault() override { return failPeek_ ? SERIAL_IO_ERROR : 0; }
 
 private:
     void deliverDue(std::int64_t nowMs);

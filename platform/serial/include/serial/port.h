@@ -48,11 +48,11 @@ public:
     // Operations behind the serial* functions.
     int clearOutput();
     int drainInput();
-    int writeBytes(const std::uint8_t* data, int count, bool wait, std::int32_t timeoutMs,
-                   bool allOrNothing);
+    virtual int writeBytes(const std::uint8_t* data, int count, bool wait,
+                           std::int32_t timeoutMs, bool allOrNothing);
     int readLine(char* buffer, int size, int terminator, std::int32_t timeoutMs);
     int readBlock(std::uint8_t* buffer, int count, std::int32_t timeoutMs);
-    int peek();
+    virtual int peek();
     bool overrun();
     bool parity();
     bool framing();
@@ -78,9 +78,6 @@ protected:
     virtual int deviceDrainInput() { return 0; }
     // With mu_ held: room was made in the ring buffer.
     virtual void receiveRoomMade() {}
-    // With mu_ held: a failure the test double injects (0: none).
-    virtual int writeFault() { return 0; }
-    virtual int peekFault() { return 0; }
 
     // With mu_ held: append received bytes; those that do not fit are lost and latch
     // the overflow flag. Wakes a waiting reader only once what it waits for is there.

@@ -4,6 +4,7 @@
 // reads a text reply or a binary reply of exact length, or sends a data block.
 // Every operation returns a link code: 0 on success, a negative LINK_* code otherwise.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -47,10 +48,73 @@ struct MeterLink {
     std::int16_t transmitBufferSize; // as opened (LINK_TRANSMIT_BUFFER_SIZE)
     std::int16_t receiveBufferSize;  // as opened (LINK_RECEIVE_BUFFER_SIZE)
 };
-extern MeterLink meterLink;
 
-// Filled by every acknowledge read: one character and its NUL.
-extern char ackBuffer[2];
+// One serial transfer the link made: the serial operation's name, its time-out
+// (-1 for an untimed call), the bytes a write passed, the run-time clock when it
+// was made, and what it returned.
+struct LinkTraceEntry {
+    std::string op;
+    std::int32_t timeoutMs;
+    std::string bytes;
+    std::int64_t atMs;
+    int result;
+};
+// Hears of every transfer of the link as it returns (tests, diagnostics); an
+// empty function, the default, stops the trace.
+using LinkTrace = std::function<void(const LinkTraceEntry&)>;
+// The one link of the program: it opens and closes its port, keeps the link record
+// and the acknowledge buffer, takes every time-out from the open port's baud rate and
+// tells the trace of each serial transfer it makes. The free functions below are
+// the program's way in; they all act on theMeterLink().
+class MeterLinkSession {
+public:
+    std::int16_t open(std::int16_t portNumber, std::int32_t baud, std::int16_t parity,
+                      std::int16_t transmitBufferSize, std::int16_t receiveBufferSize);
+    std::int16_t close();
+    std::int16_t identify(std::int16_t portNumber, std::int32_t baud, std::int16_t parity,
+                          char* reply, std::int16_t replySize, std::int16_t transmitBufferSize,
+                          std::int16_t receiveBufferSize);
+    std::int16_t sendCommand(const char* command, std::int16_t mode, void* reply,
+                             std::int16_t count);
+    std::int16_t sendCommandAckOnly(const char* command);
+    std::int16_t sendBlock(const char* command, const void* data, std::int16_t count);
+    std::int16_t readTextReply(char* buffer, std::int16_t size, std::int16_t terminator);
+    std::int16_t readBinaryReply(void* buffer, std::int16_t count);
+    std::int16_t flush();
+    std::int16_t checkLineStatus();
+    std::int16_t clearLineStatus();
+    std::int16_t dataWaiting();
+
+    // The open port (null: no link open) and the record it was opened with.
+    SerialPort* port() const { return record_.serialPort; }
+    const MeterLink& record() const { return record_; }
+    // The last acknowledge line read: one character and its NUL.
+    const char* acknowledge() const { return ackBuffer; }
+    // Time-outs for n bytes at the open port's baud rate (textTimeoutMs, binaryTimeoutMs).
+    std::int32_t textTimeout(std::int32_t n) const;
+    std::int32_t binaryTimeout(std::int32_t n) const;
+
+    void setTrace(LinkTrace trace) { trace_ = std::move(trace); }
+    // Forgets the port without closing it and zeroes the record (tests, after the
+    // serial layer closed every port).
+    void forget();
+
+private:
+    std::int16_t readAcknowledge(std::int32_t timeoutMs);
+    template <class Call>
+    int traced(const char* op, std::int32_t timeoutMs, const void* data, std::size_t n,
+               Call call);
+
+    MeterLink record_{};
+    char ackBuffer[2] = {0, 0}; // filled by every acknowledge read
+    LinkTrace trace_;
+};
+MeterLinkSession& theMeterLink();
+
+// The open link's port, null while no link is open (wake descriptor, tests).
+inline SerialPort* linkPort() {
+    return theMeterLink().port();
+}
 
 // Time-outs in ms for n bytes at baud: text n / baud * 12000 + 8000; binary reply and
 // data block 12000 / baud * n + 8000 (floating point, truncated).
@@ -94,19 +158,7 @@ std::int16_t clearLineStatus();
 // link is open or the query failed.
 std::int16_t dataWaiting();
 
-// One serial transfer the link made: the serial operation's name, its time-out
-// (-1 for an untimed call), the bytes a write passed, the run-time clock when it
-// was made, and what it returned.
-struct LinkTraceEntry {
-    std::string op;
-    std::int32_t timeoutMs;
-    std::string bytes;
-    std::int64_t atMs;
-    int result;
-};
-// Hears of every transfer of the link as it returns (tests, diagnostics); an
-// empty function, the default, stops the trace.
-using LinkTrace = std::function<void(const LinkTraceEntry&)>;
+// Sets the link's trace (see LinkTrace).
 void setLinkTrace(LinkTrace trace);
 
 // Tests: close every serial port and zero the link record.
