@@ -34,7 +34,7 @@ Palette make(std::uint8_t fg, std::uint8_t bg, std::uint8_t mono = 0x70) {
 }
 } // namespace
 
-Display::Display(std::unique_ptr<DisplayBackend> backend) : backend_(std::move(backend)) {
+Display::Display(std::shared_ptr<DisplayBackend> backend) : backend_(std::move(backend)) {
     cellWidth = backend_->cellWidth() > 0 ? backend_->cellWidth() : 1;
     cellHeight = backend_->cellHeight() > 0 ? backend_->cellHeight() : 1;
     refreshSize();
@@ -118,17 +118,17 @@ void Display::setCursor(int column, int line, bool visible) {
     backend_->setCursor(column, line, visible);
 }
 
-static std::unique_ptr<DisplayBackend> orNone(std::unique_ptr<DisplayBackend> b, bool text) {
+static std::shared_ptr<DisplayBackend> orNone(std::shared_ptr<DisplayBackend> b, bool text) {
     if (!b)
         return std::make_unique<NoBackend>(text);
     return b;
 }
 
 GraphicsDisplay::GraphicsDisplay(int mode) : Display(orNone(makeGraphicsBackend(mode), false)) {}
-GraphicsDisplay::GraphicsDisplay(std::unique_ptr<DisplayBackend> backend)
+GraphicsDisplay::GraphicsDisplay(std::shared_ptr<DisplayBackend> backend)
     : Display(orNone(std::move(backend), false)) {}
 TextDisplay::TextDisplay(int) : Display(orNone(makeTerminalBackend(), true)) {}
-TextDisplay::TextDisplay(std::unique_ptr<DisplayBackend> backend)
+TextDisplay::TextDisplay(std::shared_ptr<DisplayBackend> backend)
     : Display(orNone(std::move(backend), true)) {}
 
 const Palette& mapPalette(int objectId, int state) {

@@ -122,7 +122,7 @@ bool EventManager::pollDevices() {
     // One input event at a time: the codes that handling it queues (a button's,
     // a menu item's) must come before the keys typed after it.
     while (!any && static_cast<int>(queue_.size()) < capacity_ &&
-           display_->backend().pollInput(in)) {
+           display_->input().pollInput(in)) {
         KitEvent e;
         bool taken = false;
         if (in.kind == InputEvent::Kind::resize) {
@@ -173,7 +173,7 @@ int EventManager::getEvent(KitEvent& event, int flags) {
             std::vector<int> fds = wakeFds_;
             if (signalFd_ >= 0)
                 fds.push_back(signalFd_);
-            display_->backend().waitInput(kFlagOneWaitMs, fds);
+            display_->input().waitInput(kFlagOneWaitMs, fds);
             takeSignals();
             pollDevices();
             if (queue_.empty() && !terminating_)
@@ -186,7 +186,7 @@ int EventManager::getEvent(KitEvent& event, int flags) {
         std::vector<int> fds;
         if (signalFd_ >= 0)
             fds.push_back(signalFd_);
-        display_->backend().waitInput(-1, fds);
+        display_->input().waitInput(-1, fds);
         takeSignals();
         if (!pollDevices() && queue_.empty() && !terminating_ && pc::runtimeClock().isVirtual())
             return NO_EVENT; // virtual time: nothing will ever come, do not spin

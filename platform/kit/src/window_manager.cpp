@@ -128,7 +128,7 @@ void WindowManager::removeWindow(UIW_WINDOW* w) {
     if (display_) {
         // Clear what the window covered, then paint the windows beneath.
         display_->beginDraw(0, w->screen);
-        display_->backend().fillRect(w->screen, mapPalette(ID_WINDOW_OBJECT, PS_INACTIVE));
+        display_->output().fillRect(w->screen, mapPalette(ID_WINDOW_OBJECT, PS_INACTIVE));
         repainting_ = true;
         display_->endDraw();
         repainting_ = false;

@@ -29,12 +29,14 @@ protected:
             bool installed = mode < 0 || graphicsInstalled;
             if (mode < 0) {
                 screen = std::shared_ptr<MemoryBackend>(MemoryBackend::text(80, 25).release());
+                screen->setInstalled(installed);
                 typeKeys();
-                return new TextDisplay(std::make_unique<SharedBackend>(screen, installed));
+                return new TextDisplay(screen);
             }
             screen = std::shared_ptr<MemoryBackend>(MemoryBackend::graphics(mode).release());
+            screen->setInstalled(installed);
             typeKeys();
-            auto* d = new GraphicsDisplay(std::make_unique<SharedBackend>(screen, installed));
+            auto* d = new GraphicsDisplay(screen);
             if (!installed) {
                 d->displayInstalled = 0;
             }

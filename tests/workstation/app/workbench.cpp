@@ -95,12 +95,11 @@ void Workbench::SetUp() {
     if (graphicsScreen) {
         screen = std::shared_ptr<kit::MemoryBackend>(
             kit::MemoryBackend::graphics(graphicsMode).release());
-        display = new kit::GraphicsDisplay(std::make_unique<SharedBackend>(screen));
+        display = new kit::GraphicsDisplay(screen);
     } else {
         screen = std::shared_ptr<kit::MemoryBackend>(kit::MemoryBackend::text(80, 25).release());
-        auto shared = std::make_unique<SharedBackend>(screen);
-        backend = shared.get();
-        display = new kit::TextDisplay(std::move(shared));
+        backend = screen.get();
+        display = new kit::TextDisplay(screen);
     }
     eventManager = new kit::EventManager(display, 100);
     eventManager->addDevice(new kit::KeyboardDevice(kit::DEVICE_ON));

@@ -40,56 +40,6 @@ private:
     bool hadDrive_ = false;
 };
 
-// Forwards to a MemoryBackend the test keeps, so the screen can be read after the
-// display that owned it is gone; `installed` can be switched off.
-class SharedBackend : public kit::DisplayBackend {
-public:
-    SharedBackend(std::shared_ptr<kit::MemoryBackend> inner, bool installed = true)
-        : inner_(std::move(inner)), installed_(installed) {}
-    bool installed() const override { return installed_; }
-    bool isText() const override { return inner_->isText(); }
-    int width() const override { return inner_->width(); }
-    int height() const override { return inner_->height(); }
-    int cellWidth() const override { return inner_->cellWidth(); }
-    int cellHeight() const override { return inner_->cellHeight(); }
-    void beginDraw(const kit::Region& c) override { inner_->beginDraw(c); }
-    void endDraw() override { inner_->endDraw(); }
-    void fillRect(const kit::Region& r, const kit::Palette& p) override { inner_->fillRect(r, p); }
-    void line(int a, int b, int c, int d, std::uint8_t col) override {
-        inner_->line(a, b, c, d, col);
-    }
-    void border(const kit::Region& r, std::uint8_t c) override { inner_->border(r, c); }
-    void text(const kit::Region& r, std::string_view t, const kit::Palette& p, bool f,
-              const kit::TextStyle& s) override {
-        inner_->text(r, t, p, f, s);
-    }
-    void bitmap(int x, int y, int w, int h, std::span<const std::uint8_t> px,
-                const kit::Region& c) override {
-        inner_->bitmap(x, y, w, h, px, c);
-    }
-    int textWidth(std::string_view t, int f) const override { return inner_->textWidth(t, f); }
-    int textHeight(std::string_view t, int f) const override { return inner_->textHeight(t, f); }
-    void setPointer(kit::PointerShape s) override { inner_->setPointer(s); }
-    void setCaption(std::string_view c) override { inner_->setCaption(c); }
-    void setCursor(int x, int y, bool v) override { inner_->setCursor(x, y, v); }
-    bool pollInput(kit::InputEvent& out) override {
-        bool got = inner_->pollInput(out);
-        if (got && onInput) {
-            onInput(out);
-        }
-        return got;
-    }
-    void waitInput(int ms, std::span<const int> fds) override { inner_->waitInput(ms, fds); }
-
-    // Tests: sees each input event as the event manager takes it (to change the world
-    // between two key presses of a nested loop).
-    std::function<void(const kit::InputEvent&)> onInput;
-
-private:
-    std::shared_ptr<kit::MemoryBackend> inner_;
-    bool installed_;
-};
-
 // Directory of the built ql470dos and its ql470dos.dat.
 std::string programDir();
 
@@ -125,7 +75,7 @@ protected:
     std::unique_ptr<ScratchDrive> drive;
     std::shared_ptr<kit::MemoryBackend> screen;
     kit::Display* display = nullptr;
-    SharedBackend* backend = nullptr; // the display's
+    kit::MemoryBackend* backend = nullptr; // the text display's (screen)
     kit::EventManager* eventManager = nullptr;
     kit::WindowManager* windowManager = nullptr;
     kit::PathList* searchPath = nullptr;

@@ -151,8 +151,7 @@ class PictureDraw : public ::testing::Test {
 protected:
     void SetUp() override {
         screen = std::shared_ptr<kit::MemoryBackend>(kit::MemoryBackend::graphics(4).release());
-        display = std::make_unique<kit::GraphicsDisplay>(
-            std::make_unique<apptest::SharedBackend>(screen));
+        display = std::make_unique<kit::GraphicsDisplay>(screen);
     }
     std::shared_ptr<kit::MemoryBackend> screen;
     std::unique_ptr<kit::GraphicsDisplay> display;

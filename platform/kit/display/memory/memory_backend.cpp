@@ -213,6 +213,8 @@ bool MemoryBackend::pollInput(InputEvent& out) {
         if (text_)
             attrs_.assign(static_cast<std::size_t>(width_ * height_), 0x07);
     }
+    if (onInput)
+        onInput(out);
     return true;
 }
 

@@ -67,7 +67,9 @@ public:
     // The screen size changed (resize): re-read the sizes from the back-end.
     void refreshSize();
 
-    DisplayBackend& backend() { return *backend_; }
+    DisplayOutput& output() { return *backend_; }
+    // Where the event manager takes its input from: the back-end's own.
+    InputSource& input() { return *backend_; }
     Region screenRegion() const { return {0, 0, displayWidth - 1, displayHeight - 1}; }
 
     // Called after the outermost endDraw with (screenId, region): the window
@@ -75,10 +77,10 @@ public:
     std::function<void(int, const Region&)> afterDraw;
 
 protected:
-    explicit Display(std::unique_ptr<DisplayBackend> backend);
+    explicit Display(std::shared_ptr<DisplayBackend> backend);
 
 private:
-    std::unique_ptr<DisplayBackend> backend_;
+    std::shared_ptr<DisplayBackend> backend_;
     int depth_ = 0;
     int drawScreen_ = 0;
     Region drawRegion_;
@@ -89,14 +91,15 @@ public:
     // mode 4: 640 by 480; mode 3: 640 by 350. displayInstalled is 0 when no
     // graphics screen can be opened.
     explicit GraphicsDisplay(int mode);
-    // Over a given back-end (tests: a MemoryBackend).
-    explicit GraphicsDisplay(std::unique_ptr<DisplayBackend> backend);
+    // Over a given back-end (tests: a MemoryBackend, which the test may share to
+    // read it back after the display is gone).
+    explicit GraphicsDisplay(std::shared_ptr<DisplayBackend> backend);
 };
 
 class TextDisplay : public Display {
 public:
     explicit TextDisplay(int mode = -1); // the terminal
-    explicit TextDisplay(std::unique_ptr<DisplayBackend> backend);
+    explicit TextDisplay(std::shared_ptr<DisplayBackend> backend);
 };
 
 // The kit's palettes: the look of an object of class objectId in a state;

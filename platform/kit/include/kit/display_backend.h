@@ -85,9 +85,10 @@ struct InputEvent {
     std::uint8_t buttons = 0;     // pointer: bit 0 left, bit 1 right, bit 2 middle
 };
 
-class DisplayBackend {
+// What the kit draws on: the screen's sizes and the drawing operations.
+class DisplayOutput {
 public:
-    virtual ~DisplayBackend() = default;
+    virtual ~DisplayOutput() = default;
 
     virtual bool installed() const = 0;  // false when the screen could not be set up
     virtual bool isText() const = 0;
@@ -116,13 +117,24 @@ public:
     virtual void setPointer(PointerShape shape) = 0;
     virtual void setCaption(std::string_view latin1) = 0;
     virtual void setCursor(int x, int y, bool visible) = 0; // the text cursor of a string field
+};
 
-    // Input. pollInput takes one queued event (false when none). waitInput
-    // sleeps until input is ready, one of wakeFds is readable, or timeoutMs
-    // passes (-1: no bound); it returns at once if input is already queued.
+// Where the kit's input comes from: keys, the pointer, resizes and the end of
+// the screen. The event manager takes its raw input only from here.
+class InputSource {
+public:
+    virtual ~InputSource() = default;
+
+    // pollInput takes one queued event (false when none). waitInput sleeps
+    // until input is ready, one of wakeFds is readable, or timeoutMs passes
+    // (-1: no bound); it returns at once if input is already queued.
     virtual bool pollInput(InputEvent& out) = 0;
     virtual void waitInput(int timeoutMs, std::span<const int> wakeFds) = 0;
 };
+
+// A screen: what is drawn on it and the input that comes from it (a terminal's
+// keys, a window's events), which share one device.
+class DisplayBackend : public DisplayOutput, public InputSource {};
 
 // Back-end factories, chosen in one place by GraphicsDisplay / TextDisplay.
 // makeGraphicsBackend(4) is 640 by 480, (3) 640 by 350; when no window can

@@ -6,6 +6,7 @@
 #include "kit/display_backend.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ public:
     static std::unique_ptr<MemoryBackend> graphics(int mode = 4); // 4: 640x480, 3: 640x350
 
     // The back-end itself.
-    bool installed() const override { return true; }
+    bool installed() const override { return installed_; }
     bool isText() const override { return text_; }
     int width() const override { return width_; }
     int height() const override { return height_; }
@@ -71,12 +72,18 @@ public:
     void pushQuit();
     int waits = 0;      // waitInput calls
     int lastWaitMs = 0; // its timeout
+    // Sees each input event as pollInput hands it on (to change the world between
+    // two key presses of a nested loop).
+    std::function<void(const InputEvent&)> onInput;
+    // A screen that could not be set up (installed() false), still drawn on and read.
+    void setInstalled(bool on) { installed_ = on; }
 
 private:
     MemoryBackend(bool text, int width, int height, int cellH);
     void put(int x, int y, std::uint8_t value);
     bool inClip(int x, int y) const;
     bool text_;
+    bool installed_ = true;
     int width_, height_, cellH_;
     std::vector<std::uint8_t> pixels_; // graphics: colour; text: character
     std::vector<std::uint8_t> attrs_;  // text: attribute
