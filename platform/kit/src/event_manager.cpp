@@ -114,6 +114,15 @@ void EventManager::removeWakeSource(int fd) {
     std::erase(wakeFds_, fd);
 }
 
+void EventManager::waitForInput(int timeoutMs, bool wakeSources) {
+    std::vector<int> fds;
+    if (wakeSources)
+        fds = wakeFds_;
+    if (signalFd_ >= 0)
+        fds.push_back(signalFd_); // a signal always ends the wait
+    display_->input().waitInput(timeoutMs, fds);
+}
+
 bool EventManager::pollDevices() {
     if (!display_)
         return false;
@@ -170,10 +179,7 @@ int EventManager::getEvent(KitEvent& event, int flags) {
             return NO_EVENT;
         if (flags & Q_NO_WAIT) {
             // A poll between the steps of work in progress: the hourglass stays.
-            std::vector<int> fds = wakeFds_;
-            if (signalFd_ >= 0)
-                fds.push_back(signalFd_);
-            display_->input().waitInput(kFlagOneWaitMs, fds);
+            waitForInput(kFlagOneWaitMs, true);
             takeSignals();
             pollDevices();
             if (queue_.empty() && !terminating_)
@@ -183,10 +189,7 @@ int EventManager::getEvent(KitEvent& event, int flags) {
         // Waiting for the user with nothing to do: the normal pointer.
         setDeviceState(DEVICE_MOUSE, MOUSE_NORMAL);
         // Flag 0 waits on input (and the signals) only: a wake source alone keeps waiting.
-        std::vector<int> fds;
-        if (signalFd_ >= 0)
-            fds.push_back(signalFd_);
-        display_->input().waitInput(-1, fds);
+        waitForInput(-1, false);
         takeSignals();
         if (!pollDevices() && queue_.empty() && !terminating_ && pc::runtimeClock().isVirtual())
             return NO_EVENT; // virtual time: nothing will ever come, do not spin

@@ -97,6 +97,9 @@ public:
 
 private:
     bool pollDevices(); // moves one ready input event into the queue; true when one came
+    // Sleeps until the display's input, the signal pipe or (wakeSources) a wake
+    // source is ready, or timeoutMs (-1: no bound) passes.
+    void waitForInput(int timeoutMs, bool wakeSources);
     void takeSignals();
     Display* display_;
     int capacity_;
