@@ -3,11 +3,7 @@
 // 19200 baud. Prints the time against the wire time of the reply (acknowledge and
 // 7215 bytes) and the CPU time of the whole fetch, decode and draw.
 // Usage: bench_get_picture [runs]
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,22 +14,14 @@
 
 #include "app/codes.h"
 #include "app/connection.h"
-#include "app/main_win.h"
-#include "app/startup.h"
+#include "bench_support.h"
+#include "bench_workstation.h"
 #include "data/picture.h"
-#include "kit/kit.h"
 #include "kit/memory_display.h"
-#include "link/meter_link.h"
-
-extern char** environ;
 
 namespace {
 
-double seconds(clockid_t id) {
-    timespec ts{};
-    clock_gettime(id, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
+using bench::seconds;
 
 // The memory screen outlives the display that owns it.
 class Screen : public kit::DisplayBackend {
@@ -84,57 +72,18 @@ bool drawnAsDecoded(const kit::MemoryBackend& screen, const kit::UI_WINDOW_OBJEC
     return true;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const std::int32_t baud = 19200;
-    char dir[] = "/tmp/ql470-bench-XXXXXX";
-    if (!mkdtemp(dir))
-        return 1;
-    std::string link = std::string(dir) + "/com1";
-    std::vector<std::string> args = {METERSIM_PATH, "--baud", std::to_string(baud), "--link", link};
-    std::vector<char*> simArgv;
-    for (auto& a : args)
-        simArgv.push_back(a.data());
-    simArgv.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0)
-        return 1;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, METERSIM_PATH, &fa, nullptr, simArgv.data(), environ) != 0)
-        return 1;
-    close(out[1]);
-    char ready[256];
-    FILE* f = fdopen(out[0], "r");
-    if (!f || !fgets(ready, sizeof ready, f))
-        return 1;
-    fclose(f);
-    setenv("QL470_COM1", link.c_str(), 1);
-    setenv("QL470_SOUND", "0", 1);
-
-    // The workstation as main builds it, on a 640 by 480 memory screen.
+// The runs of Get picture on the workstation as main builds it, on a 640 by 480
+// memory screen: 0, or 1 when one failed.
+int getPictures(int runs, std::int32_t baud) {
+    int rc = 0;
     auto memory = kit::MemoryBackend::graphics(4);
-    auto* display = new kit::GraphicsDisplay(std::make_unique<Screen>(memory.get()));
-    auto* events = new kit::EventManager(display, 100);
-    auto* windows = new kit::WindowManager(display, events, nullptr);
-    windows->exitFunction = exitRequest;
-    installWorkstationTables();
-    std::string argv0 = std::string(QL470DOS_DIR) + "/ql470dos";
-    auto* path = new kit::PathList(argv0.c_str(), 1);
-    kit::setSearchPath(path);
-    auto* storage = new kit::UI_STORAGE("ql470dos.dat", 1);
-    kit::setDefaultStorage(storage);
-    auto* w = new MAIN_WIN();
-    windows->addWindow(w);
-    windows->mainScreenId = w->screenId;
+    bench::Workstation ws(new kit::GraphicsDisplay(std::make_unique<Screen>(memory.get())),
+                          PROGRAM_DIR);
+    ws.windows->exitFunction = exitRequest;
+    MAIN_WIN* w = ws.main;
+    ws.windows->mainScreenId = w->screenId;
     w->commSettings = CommSettings{0, baud, 0};
 
-    int rc = 0;
     ensureConnected(*w);
     if (w->connected == 0) {
         std::fprintf(stderr, "no meter\n");
@@ -162,17 +111,26 @@ int main(int argc, char** argv) {
     }
     if (rc == 0)
         std::printf("worst ratio %.4f (target <= 1.02), worst CPU %.4f s\n", worst, cpuWorst);
+    return rc;
+}
 
-    delete windows; // and MAIN_WIN
-    delete events;
-    delete storage;
-    kit::setDefaultStorage(nullptr);
-    delete path;
-    kit::setSearchPath(nullptr);
-    delete display;
-    closeLink();
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+} // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const std::int32_t baud = 19200;
+    char dir[] = "/tmp/ql470-bench-XXXXXX";
+    if (!mkdtemp(dir))
+        return 1;
+    std::string link = std::string(dir) + "/com1";
+    pid_t pid = bench::startMeter(METERSIM_PATH, link.c_str(), baud);
+    if (pid < 0)
+        return 1;
+    setenv("QL470_COM1", link.c_str(), 1);
+    setenv("QL470_SOUND", "0", 1);
+
+    int rc = getPictures(runs, baud);
+    bench::stopMeter(pid);
     unlink(link.c_str());
     rmdir(dir);
     return rc;

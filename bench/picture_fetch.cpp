@@ -6,73 +6,29 @@
 //    CPU time per 1000 lines.
 // Usage: bench_picture_fetch [runs] [lines]
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "link/meter_link.h"
-
-extern char** environ;
 
 namespace {
 
 constexpr std::int32_t kBaud = 19200;
 
-double seconds(clockid_t id) {
-    timespec ts{};
-    clock_gettime(id, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
+using bench::seconds;
 
-// The simulator on a link in dir, with extra options; its pid, or -1.
-pid_t startMeter(const std::string& link, std::vector<std::string> extra) {
-    std::vector<std::string> args = {METERSIM_PATH, "--baud", std::to_string(kBaud), "--link",
-                                     link};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0)
-        return -1;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, METERSIM_PATH, &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(out[1]);
-    if (rc != 0) {
-        close(out[0]);
-        return -1;
-    }
-    char ready[256];
-    FILE* f = fdopen(out[0], "r");
-    bool ok = f && fgets(ready, sizeof ready, f); // it names the link once it is there
-    if (f)
-        fclose(f);
-    if (!ok) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        return -1;
-    }
-    return pid;
+pid_t startMeter(const std::string& link, const std::vector<std::string>& extra) {
+    return bench::startMeter(METERSIM_PATH, link, kBaud, extra);
 }
 
 void stopMeter(pid_t pid) {
     closeLink();
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    bench::stopMeter(pid);
 }
 
 bool connect(const std::string& link) {

@@ -10,17 +10,14 @@
 #include <fstream>
 #include <string>
 
+#include "bench_support.h"
 #include "data/trend_list.h"
 #include "kit/kit.h"
 #include "kit/memory_display.h"
 
 namespace {
 
-double wallSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
+using bench::wallSeconds;
 
 struct View {
     kit::UIW_WINDOW* box;

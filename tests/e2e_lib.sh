@@ -33,10 +33,12 @@ stop() {
   kill -9 "$1" 2>/dev/null || true
   wait "$1" 2>/dev/null || true
 }
+e2e_tmux=
 e2e_cleanup() {
-  [ -n "${sock:-}" ] && { tmux -L "$sock" kill-server 2>/dev/null || true; }
-  local p
-  for p in "${e2e_pids[@]}"; do stop "$p"; done
+  [ -n "$e2e_tmux" ] && { tmux -L "$sock" kill-server 2>/dev/null || true; }
+  local i
+  # The last started first: the program before the simulator or screen it uses.
+  for ((i = ${#e2e_pids[@]} - 1; i >= 0; i--)); do stop "${e2e_pids[i]}"; done
   [ -n "${work:-}" ] && { chmod -R u+w "$work" 2>/dev/null || true; rm -rf "$work"; }
 }
 
@@ -56,6 +58,7 @@ session=e2e
 # session started in DIR, with TERM and QL470_SOUND set; when it ends the pane
 # shows "EXITED <code>", runs AFTER and stays for 30 s to be read.
 inTmux() {
+  e2e_tmux=1
   tmux -L "$sock" -f /dev/null new-session -d -s "$session" -x 80 -y 25 -c "$1" \
     "env TERM=xterm-256color QL470_SOUND=0 $2; echo EXITED \$?; ${3:+$3; }sleep 30"
 }

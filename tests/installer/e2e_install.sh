@@ -6,35 +6,19 @@
 # Usage: e2e_install.sh DISTRIBUTION_DIR. Exit 77 (skipped) without tmux.
 set -euo pipefail
 dist=$1
-command -v tmux >/dev/null || { echo "tmux missing: skipped"; exit 77; }
+. "$(dirname "$0")/../e2e_lib.sh"
+need tmux
 [ -x "$dist/install" ] || { echo "no distribution set in $dist"; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/ql470-install-e2e.XXXXXX")
-sock=ql470-install-e2e-$$
-cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+scratch install-e2e
 mkdir -p "$work/c" "$work/run"
 files="ql470dos.exe ql470dos.dat comm.cfg readme.txt"
 
 run=0
-screen() { tmux -L "$sock" capture-pane -p -t "e2e$run" 2>/dev/null || true; }
-waitFor() {
-  local deadline=$((SECONDS + ${2:-30}))
-  while ((SECONDS < deadline)); do
-    if screen | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  echo "timed out waiting for: $1"; echo "---- screen ----"; screen; return 1
-}
-keys() { tmux -L "$sock" send-keys -t "e2e$run" "$@"; }
 start() {
-  ((run > 0)) && tmux -L "$sock" kill-session -t "e2e$run" 2>/dev/null || true
-  run=$((run + 1))
-  tmux -L "$sock" -f /dev/null new-session -d -s "e2e$run" -x 80 -y 25 -c "$work/run" \
-    "env TERM=xterm-256color QL470_DRIVE_A=$dist QL470_DRIVE_C=$work/c QL470_SOUND=0 $dist/install; echo EXITED \$?; sleep 30"
+  ((run > 0)) && tmux -L "$sock" kill-session -t "$session" 2>/dev/null || true
+  run=$((run + 1)) session=e2e$run
+  inTmux "$work/run" "QL470_DRIVE_A=$dist QL470_DRIVE_C=$work/c $dist/install"
   waitFor "Destination directory:"
 }
 # install TEXT: type TEXT as the destination and choose Install.

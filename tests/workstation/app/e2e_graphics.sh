@@ -6,17 +6,9 @@
 # Exit 77 (skipped) when the graphics back-end writes no screenshot.
 set -euo pipefail
 ql470dos=$1 metersim=$2 out=$3
-work=$(mktemp -d "${TMPDIR:-/tmp}/ql470-e2e-gfx.XXXXXX")
-sim= app=
-cleanup() {
-  for p in $app $sim; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$metersim" --link "$work/com1" --baud 9600 >"$work/metersim.log" 2>&1 &
-sim=$!
-for _ in $(seq 200); do [ -e "$work/com1" ] && break; sleep 0.05; done
+. "$(dirname "$0")/../../e2e_lib.sh"
+scratch e2e-gfx
+startMetersim --baud 9600
 printf '0\r\n9600\r\n0\r\n' >"$work/comm.cfg"
 mkdir -p "$(dirname "$out")"
 rm -f "$out"
@@ -24,6 +16,7 @@ rm -f "$out"
 (cd "$work" && exec env SDL_VIDEODRIVER=offscreen QL470_SCREENSHOT="$out" QL470_SOUND=0 \
   QL470_COM1="$work/com1" QL470_DRIVE_C="$work" "$ql470dos" </dev/null >"$work/app.log" 2>&1) &
 app=$!
+track "$app"
 
 # The start-up screen, then the main window; the connection is the last change.
 deadline=$((SECONDS + 15))

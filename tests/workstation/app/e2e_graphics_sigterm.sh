@@ -5,18 +5,14 @@
 # Exit 77 (skipped) when the graphics back-end writes no screenshot.
 set -euo pipefail
 ql470dos=$1
-work=$(mktemp -d "${TMPDIR:-/tmp}/ql470-e2e-term.XXXXXX")
-app=
-cleanup() {
-  [ -n "$app" ] && { kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true; }
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../../e2e_lib.sh"
+scratch e2e-term
 printf 'garbage\r\n' >"$work/comm.cfg"
 shot=$work/shot.png
 (cd "$work" && exec env SDL_VIDEODRIVER=offscreen QL470_SCREENSHOT="$shot" QL470_SOUND=0 \
   QL470_COM1="$work/none" QL470_DRIVE_C="$work" "$ql470dos" /n </dev/null >"$work/app.log" 2>&1) &
 app=$!
+track "$app"
 # The message is the last thing drawn: wait until the screenshot stops changing.
 deadline=$((SECONDS + 15))
 while ((SECONDS < deadline)) && [ ! -s "$shot" ]; do
@@ -35,7 +31,7 @@ for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
 kill -0 "$app" 2>/dev/null && { echo "still running a second after SIGTERM"; exit 1; }
 rc=0
 wait "$app" || rc=$?
-app=
+untrack "$app"
 [ "$rc" = 0 ] || { echo "exit code $rc"; cat "$work/app.log"; exit 1; }
 expected=$(printf '0\r\n1200\r\n0\r\n')
 [ "$(cat "$work/comm.cfg")" = "$expected" ] || { echo "comm.cfg:"; od -c "$work/comm.cfg"; exit 1; }

@@ -6,38 +6,20 @@
 # Exit 77 (skipped) without Xvfb, xdotool or python3-pil.
 set -euo pipefail
 ql470dos=$1 metersim=$2 check=$3 out=$4
+. "$(dirname "$0")/../../e2e_lib.sh"
+need Xvfb xdotool
 python=/usr/bin/python3
-for tool in Xvfb xdotool; do
-  command -v $tool >/dev/null || { echo "$tool missing: skipped"; exit 77; }
-done
 "$python" -c "import PIL" 2>/dev/null || { echo "python3-pil missing: skipped"; exit 77; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/ql470-e2e-picgfx.XXXXXX")
-sim= app= xvfb=
-# stop PID: SIGTERM, then SIGKILL if it has not ended within 2 s (SDL turns SIGTERM
-# into a quit request, which an unsaved picture answers with a question).
-stop() {
-  kill "$1" 2>/dev/null || return 0
-  for _ in $(seq 20); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  kill -9 "$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-}
-cleanup() {
-  for p in $app $sim $xvfb; do stop "$p"; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+scratch e2e-picgfx
 
 # A display of our own: Xvfb picks a free number and writes it to fd 3.
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
+track $!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -1 "$work/display")"
 
-"$metersim" --link "$work/com1" --baud 19200 >"$work/metersim.log" 2>&1 &
-sim=$!
-for _ in $(seq 200); do [ -e "$work/com1" ] && break; sleep 0.05; done
+startMetersim --baud 19200
 printf '0\r\n19200\r\n0\r\n' >"$work/comm.cfg"
 mkdir -p "$(dirname "$out")"
 rm -f "$out"
@@ -46,6 +28,7 @@ shot="$work/shot.png"
 (cd "$work" && exec env QL470_SCREENSHOT="$shot" QL470_SOUND=0 QL470_COM1="$work/com1" \
   QL470_DRIVE_C="$work" "$ql470dos" </dev/null >"$work/app.log" 2>&1) &
 app=$!
+track "$app"
 
 # waitStable SECONDS: until the screenshot has not changed for 2 s.
 waitStable() {

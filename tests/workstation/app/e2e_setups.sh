@@ -7,48 +7,16 @@
 # Exit 77 (skipped) without tmux.
 set -euo pipefail
 ql470dos=$1 metersim=$2 case=$3
-command -v tmux >/dev/null || { echo "tmux missing: skipped"; exit 77; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/ql470-e2e-setup.XXXXXX")
-sock=ql470-e2e-setup-$$-$case
-sim=
-cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
-  [ -n "$sim" ] && { kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; }
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
+. "$(dirname "$0")/../../e2e_lib.sh"
+need tmux
+scratch "e2e-setup-$case"
 mkdir "$work/mem"
-"$metersim" --link "$work/com1" --baud 9600 --memories "$work/mem" >"$work/metersim.log" 2>&1 &
-sim=$!
-for _ in $(seq 200); do [ -e "$work/com1" ] && [ -e "$work/mem/memory-7.bin" ] && break; sleep 0.05; done
-[ -e "$work/com1" ] || { cat "$work/metersim.log"; exit 1; }
+startMetersim --baud 9600 --memories "$work/mem"
+for _ in $(seq 200); do [ -e "$work/mem/memory-7.bin" ] && break; sleep 0.05; done
 
-screen() { tmux -L "$sock" capture-pane -p -t e2e 2>/dev/null || true; }
-waitFor() {
-  local deadline=$((SECONDS + ${2:-30}))
-  while ((SECONDS < deadline)); do
-    if screen | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  echo "timed out waiting for: $1"; echo "---- screen ----"; screen; return 1
-}
-waitGone() {
-  local deadline=$((SECONDS + ${2:-30}))
-  while ((SECONDS < deadline)); do
-    if ! screen | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  echo "timed out waiting for the screen to lose: $1"; screen; return 1
-}
-keys() { tmux -L "$sock" send-keys -t e2e "$@"; }
 # typeName NAME: replace the file name field's "*.47c" by NAME and accept.
 typeName() { for _ in 1 2 3 4 5 6 7 8; do keys BSpace; done; keys "$1" Enter; }
-start() {
-  tmux -L "$sock" -f /dev/null new-session -d -s e2e -x 80 -y 25 -c "$work" \
-    "env TERM=xterm-256color QL470_COM1=$work/com1 QL470_DRIVE_C=$work QL470_SOUND=0 $ql470dos $*; echo EXITED \$?; sleep 30"
-}
+start() { inTmux "$work" "QL470_COM1=$work/com1 QL470_DRIVE_C=$work $ql470dos $*"; }
 # The simulator's present setup as the window shows it.
 expectPresentSetup() {
   waitFor "Present Configuration"

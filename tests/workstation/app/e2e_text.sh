@@ -11,47 +11,11 @@
 # Exit 77 (skipped) without tmux.
 set -euo pipefail
 ql470dos=$1 metersim=$2 case=$3
-command -v tmux >/dev/null || { echo "tmux missing: skipped"; exit 77; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/ql470-e2e.XXXXXX")
-sock=ql470-e2e-$$-$case
-sim=
-cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
-  [ -n "$sim" ] && { kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; }
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$metersim" --link "$work/com1" --baud 9600 >"$work/metersim.log" 2>&1 &
-sim=$!
-for _ in $(seq 200); do [ -e "$work/com1" ] && break; sleep 0.05; done
-[ -e "$work/com1" ] || { cat "$work/metersim.log"; exit 1; }
-
-screen() { tmux -L "$sock" capture-pane -p -t e2e 2>/dev/null || true; }
-# waitFor TEXT [SECONDS]: poll the screen until TEXT shows.
-waitFor() {
-  local deadline=$((SECONDS + ${2:-30}))
-  while ((SECONDS < deadline)); do
-    if screen | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  echo "timed out waiting for: $1"; echo "---- screen ----"; screen; return 1
-}
-# waitGone TEXT [SECONDS]: poll until TEXT is off the screen.
-waitGone() {
-  local deadline=$((SECONDS + ${2:-30}))
-  while ((SECONDS < deadline)); do
-    if ! screen | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  echo "timed out waiting for the screen to lose: $1"; screen; return 1
-}
-keys() { tmux -L "$sock" send-keys -t e2e "$@"; }
-start() {
-  tmux -L "$sock" -f /dev/null new-session -d -s e2e -x 80 -y 25 -c "$work" \
-    "env TERM=xterm-256color QL470_COM1=$work/com1 QL470_DRIVE_C=$work QL470_SOUND=0 $ql470dos $*; echo EXITED \$?; sleep 30"
-}
+. "$(dirname "$0")/../../e2e_lib.sh"
+need tmux
+scratch "e2e-$case"
+startMetersim --baud 9600
+start() { inTmux "$work" "QL470_COM1=$work/com1 QL470_DRIVE_C=$work $ql470dos $*"; }
 
 connected="Connected to QM475 Serial #5601234 V2.10 - Trend is Stopped"
 printf '0\r\n9600\r\n0\r\n' >"$work/comm.cfg"
@@ -96,11 +60,11 @@ noconnect)
   ;;
 sigterm | ctrlc)
   printf 'garbage\r\n' >"$work/comm.cfg"
-  tmux -L "$sock" -f /dev/null new-session -d -s e2e -x 80 -y 25 -c "$work" \
-    "env TERM=xterm-256color QL470_COM1=$work/none QL470_DRIVE_C=$work QL470_SOUND=0 $ql470dos /t /n; echo EXITED \$?; stty -a | tr ' ' '\n' | grep -x -- '-\?echo'; sleep 30"
+  inTmux "$work" "QL470_COM1=$work/none QL470_DRIVE_C=$work $ql470dos /t /n" \
+    "stty -a | tr ' ' '\n' | grep -x -- '-\?echo'"
   waitFor "Error reading from the comm.cfg file."
   if [ "$case" = sigterm ]; then
-    pid=$(pgrep -P "$(tmux -L "$sock" display -p -t e2e '#{pane_pid}')" -x ql470dos)
+    pid=$(pgrep -P "$(tmux -L "$sock" display -p -t "$session" '#{pane_pid}')" -x ql470dos)
     kill -TERM "$pid"
     for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.01; done
     ! kill -0 "$pid" 2>/dev/null || { echo "still running a second after SIGTERM"; screen; exit 1; }

@@ -6,38 +6,14 @@
 # Usage: e2e_trend.sh QL470DOS METERSIM. Exit 77 (skipped) without tmux.
 set -euo pipefail
 ql470dos=$1 metersim=$2
-command -v tmux >/dev/null || { echo "tmux missing: skipped"; exit 77; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/ql470-e2e-trend.XXXXXX")
-sock=ql470-e2e-trend-$$
-sim=
-cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
-  [ -n "$sim" ] && { kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; }
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$metersim" --link "$work/com1" --baud 9600 --trend 200 >"$work/metersim.log" 2>&1 &
-sim=$!
-for _ in $(seq 200); do [ -e "$work/com1" ] && break; sleep 0.05; done
-[ -e "$work/com1" ] || { cat "$work/metersim.log"; exit 1; }
-
-screen() { tmux -L "$sock" capture-pane -p -t e2e 2>/dev/null || true; }
-waitFor() {
-  local deadline=$((SECONDS + ${2:-30}))
-  while ((SECONDS < deadline)); do
-    if screen | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  echo "timed out waiting for: $1"; echo "---- screen ----"; screen; return 1
-}
-keys() { tmux -L "$sock" send-keys -t e2e "$@"; }
+. "$(dirname "$0")/../../e2e_lib.sh"
+need tmux
+scratch e2e-trend
+startMetersim --baud 9600 --trend 200
 
 printf '0\r\n9600\r\n0\r\n' >"$work/comm.cfg"
 : >"$work/lpt1"
-tmux -L "$sock" -f /dev/null new-session -d -s e2e -x 80 -y 25 -c "$work" \
-  "env TERM=xterm-256color QL470_COM1=$work/com1 QL470_DRIVE_C=$work QL470_LPT1=$work/lpt1 QL470_SOUND=0 $ql470dos /t; echo EXITED \$?; sleep 30"
+inTmux "$work" "QL470_COM1=$work/com1 QL470_DRIVE_C=$work QL470_LPT1=$work/lpt1 $ql470dos /t"
 
 waitFor "Connected to QM475 Serial #5601234 V2.10 - Trend is Stopped"
 keys M-t; waitFor "Stop"; keys s

@@ -127,11 +127,15 @@ void DialogList::updateListScrollBar() {
     bar->handleEvent(KitEvent(EV_REDISPLAY));
 }
 
-void DialogList::shiftRows() {
+void DialogList::showWindow(int first, int end, int row, bool retell) {
+    firstShown = static_cast<std::int16_t>(first);
+    endShown = static_cast<std::int16_t>(end);
     showRows();
-    if (current_ != nullptr) {
+    makeRowCurrent(row);
+    if (retell && current_ != nullptr) {
         current_->handleEvent(KitEvent(EV_CURRENT));
     }
+    updateListScrollBar();
 }
 
 void DialogList::makeRowCurrent(int row) {
@@ -148,47 +152,30 @@ int DialogList::handleEvent(const KitEvent& event) {
     case EV_UP:
     case EV_LEFT:
         if (currentIsFirst() && firstShown > 0) {
-            --firstShown;
-            --endShown;
-            shiftRows();
+            showWindow(firstShown - 1, endShown - 1, -1, true);
         } else {
             result = UIW_VT_LIST::handleEvent(event);
+            updateListScrollBar();
         }
-        updateListScrollBar();
         break;
     case EV_DOWN:
     case EV_RIGHT:
         if (currentIsLast() && endShown < entryCount) {
-            ++firstShown;
-            ++endShown;
-            showRows();
-            makeRowCurrent(static_cast<int>(fields_.size()) - 1);
-            if (current_ != nullptr) {
-                current_->handleEvent(KitEvent(EV_CURRENT));
-            }
+            showWindow(firstShown + 1, endShown + 1, lastRow, true);
         } else {
             result = UIW_VT_LIST::handleEvent(event);
-        }
-        if (entryCount > rowCount) {
-            updateListScrollBar();
+            if (entryCount > rowCount) {
+                updateListScrollBar();
+            }
         }
         break;
     case EV_TOP:
-        firstShown = 0;
-        endShown = std::min(entryCount, rowCount);
-        showRows();
-        makeRowCurrent(0);
-        updateListScrollBar();
+        showWindow(0, std::min(entryCount, rowCount), 0, false);
         break;
     case EV_PAGE_UP:
         if (currentIsFirst() && firstShown > 0) {
-            firstShown = static_cast<std::int16_t>(std::max(0, firstShown - (rowCount - 1)));
-            endShown = static_cast<std::int16_t>(firstShown + std::min(entryCount, rowCount));
-            showRows();
-            updateListScrollBar();
-            if (current_ != nullptr) {
-                current_->handleEvent(KitEvent(EV_CURRENT));
-            }
+            int first = std::max(0, firstShown - (rowCount - 1));
+            showWindow(first, first + std::min(entryCount, rowCount), -1, true);
         } else {
             result = UIW_VT_LIST::handleEvent(event);
         }
@@ -203,20 +190,10 @@ int DialogList::handleEvent(const KitEvent& event) {
             return code;
         }
         if (code == EV_BOTTOM) {
-            endShown = entryCount;
-            firstShown = static_cast<std::int16_t>(entryCount - rowCount);
-            showRows();
-            makeRowCurrent(lastRow);
-            updateListScrollBar();
+            showWindow(entryCount - rowCount, entryCount, lastRow, false);
         } else if (currentIsLast() && endShown < entryCount) {
-            endShown = static_cast<std::int16_t>(std::min(endShown + rowCount - 1, +entryCount));
-            firstShown = static_cast<std::int16_t>(endShown - rowCount);
-            showRows();
-            makeRowCurrent(lastRow);
-            updateListScrollBar();
-            if (current_ != nullptr) {
-                current_->handleEvent(KitEvent(EV_CURRENT));
-            }
+            int end = std::min(endShown + rowCount - 1, +entryCount);
+            showWindow(end - rowCount, end, lastRow, true);
         } else {
             result = UIW_VT_LIST::handleEvent(event);
         }
@@ -242,8 +219,7 @@ int DialogList::handleEvent(const KitEvent& event) {
                 --endShown;
             }
         }
-        shiftRows();
-        updateListScrollBar();
+        showWindow(firstShown, endShown, -1, true);
         break;
     }
     default:

@@ -55,18 +55,20 @@ void MAIN_WIN::openCommand() {
     sendSelf(DO_OPEN_DIALOG);
 }
 
-void MAIN_WIN::arrangeTypes(bool open) {
-    auto* types = dynamic_cast<UIW_WINDOW*>(typeList);
-    if (types == nullptr) {
-        return;
-    }
-    UI_WINDOW_OBJECT* before = types->current();
+namespace {
+
+// The type list offers the kinds that Open reads (keeping the type chosen last,
+// .pcx aside) or that the shown data can be saved as (shown: 1 trend, 2 picture,
+// 3 setup, 0 none).
+void arrangeTypes(UIW_WINDOW& types, UI_WINDOW_OBJECT* const (&typeItems)[5], bool open,
+                  int shown) {
+    UI_WINDOW_OBJECT* before = types.current();
     for (UI_WINDOW_OBJECT* item : typeItems) {
-        types->removeObject(item);
+        types.removeObject(item);
     }
-    auto offer = [types](UI_WINDOW_OBJECT* item) {
+    auto offer = [&types](UI_WINDOW_OBJECT* item) {
         if (item != nullptr) {
-            types->addObject(item);
+            types.addObject(item);
         }
     };
     UI_WINDOW_OBJECT* trend = typeItems[0];
@@ -80,52 +82,61 @@ void MAIN_WIN::arrangeTypes(bool open) {
         offer(config);
         offer(all);
         if (before != nullptr && before != pcx) {
-            types->addObject(before);
+            types.addObject(before);
         }
-    } else if (isChild(trendWindow)) {
+    } else if (shown == 1) {
         offer(trend);
         offer(all);
-    } else if (isChild(pictureWindow)) {
+    } else if (shown == 2) {
         offer(picture);
         offer(pcx);
         offer(all);
-    } else if (isChild(configWindow)) {
+    } else if (shown == 3) {
         offer(config);
         offer(all);
     }
-    types->redisplay();
-}
-
-namespace {
-
-void showFileWindow(DIRECTORY_SERVICE& ds, int command, const char* title) {
-    ds.openingCommand = static_cast<std::int16_t>(command);
-    ds.handleRequest(REQ_SET_TEXT, const_cast<char*>(title));
+    types.redisplay();
 }
 
 } // namespace
 
-void MAIN_WIN::fileOpen(int command) {
+// Open and Save As come here twice. The first time the file selection window is
+// shown, titled for the command, with its types and list; null then (and without a
+// window manager or file window). The second time, the window is still shown and
+// holds the answer: the window is returned.
+DIRECTORY_SERVICE* MAIN_WIN::fileWindowAnswer(int command, bool open) {
     WindowManager* wm = kit::windowManager();
     DIRECTORY_SERVICE* ds = directoryService;
     if (wm == nullptr || ds == nullptr) {
-        return;
+        return nullptr;
     }
-    if (!wm->contains(ds)) {
-        showFileWindow(*ds, command, "Open");
-        arrangeTypes(true);
-        wm->addWindow(ds);
-        if (auto* field = static_cast<UI_WINDOW_OBJECT*>(
-                ds->handleRequest(REQ_FIND_BY_NAME, const_cast<char*>("FILE_STRING")))) {
-            ds->addObject(field);
-            const Display* d = kit::display();
-            if (d != nullptr && d->displayHeight == 350 && grownWindowSerial != ds->serial) {
-                grownWindowSerial = ds->serial;
-                field->relative.bottom += 5;
-                field->handleEvent(KitEvent(EV_SIZE));
-            }
+    if (wm->contains(ds)) {
+        return ds;
+    }
+    ds->openingCommand = static_cast<std::int16_t>(command);
+    ds->handleRequest(REQ_SET_TEXT, const_cast<char*>(open ? "Open" : "Save As"));
+    if (auto* types = dynamic_cast<UIW_WINDOW*>(typeList)) {
+        int shown = isChild(trendWindow) ? 1 : isChild(pictureWindow) ? 2 : isChild(configWindow) ? 3 : 0;
+        arrangeTypes(*types, typeItems, open, shown);
+    }
+    wm->addWindow(ds);
+    if (auto* field = static_cast<UI_WINDOW_OBJECT*>(
+            ds->handleRequest(REQ_FIND_BY_NAME, const_cast<char*>("FILE_STRING")))) {
+        ds->addObject(field);
+        const Display* d = kit::display();
+        if (d != nullptr && d->displayHeight == 350 && grownWindowSerial != ds->serial) {
+            grownWindowSerial = ds->serial;
+            field->relative.bottom += 5;
+            field->handleEvent(KitEvent(EV_SIZE));
         }
-        ds->handleEvent(KitEvent(FD_FILTER, 0));
+    }
+    ds->handleEvent(KitEvent(FD_FILTER, 0));
+    return nullptr;
+}
+
+void MAIN_WIN::fileOpen(int command) {
+    DIRECTORY_SERVICE* ds = fileWindowAnswer(command, true);
+    if (ds == nullptr) {
         return;
     }
     ds->getSelection(dataFilePath, dataFileName);
@@ -164,34 +175,17 @@ void MAIN_WIN::fileOpen(int command) {
         return;
     }
     if (opened) {
-        wm->removeWindow(ds);
+        kit::windowManager()->removeWindow(ds);
         savedFlag = 1;
     }
 }
 
 void MAIN_WIN::fileSaveAs(int command) {
+    DIRECTORY_SERVICE* ds = fileWindowAnswer(command, false);
+    if (ds == nullptr) {
+        return;
+    }
     WindowManager* wm = kit::windowManager();
-    DIRECTORY_SERVICE* ds = directoryService;
-    if (wm == nullptr || ds == nullptr) {
-        return;
-    }
-    if (!wm->contains(ds)) {
-        showFileWindow(*ds, command, "Save As");
-        arrangeTypes(false);
-        wm->addWindow(ds);
-        if (auto* field = static_cast<UI_WINDOW_OBJECT*>(
-                ds->handleRequest(REQ_FIND_BY_NAME, const_cast<char*>("FILE_STRING")))) {
-            ds->addObject(field);
-            const Display* d = kit::display();
-            if (d != nullptr && d->displayHeight == 350 && grownWindowSerial != ds->serial) {
-                grownWindowSerial = ds->serial;
-                field->relative.bottom += 5;
-                field->handleEvent(KitEvent(EV_SIZE));
-            }
-        }
-        ds->handleEvent(KitEvent(FD_FILTER, 0));
-        return;
-    }
     ds->getSelection(dataFilePath, dataFileName);
     if (checkFileName() == 0) {
         return;

@@ -116,7 +116,7 @@ private:
     void terminateSession();
     bool isChild(const kit::UI_WINDOW_OBJECT* window) const;
     void openCommand();
-    void arrangeTypes(bool open);
+    DIRECTORY_SERVICE* fileWindowAnswer(int command, bool open);
     bool saveShown(int kind);
     // The writers of the shown data: 0, or non-zero when the write failed (the
     // trend: MSG_DISK_FULL when the disk is full).

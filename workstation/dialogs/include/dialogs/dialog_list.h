@@ -38,7 +38,10 @@ private:
     int rowOfCurrent() const; // -1 when there is none
     void syncCurrentIndex();
     void updateListScrollBar();
-    void shiftRows();
+    // Shows the entries first to end - 1, makes row `row` current (none: -1), tells
+    // the current row again when `retell` (its entry changed under it) and moves the
+    // scroll bar.
+    void showWindow(int first, int end, int row, bool retell);
     void makeRowCurrent(int row);
     bool currentIsFirst() const;
     bool currentIsLast() const;
