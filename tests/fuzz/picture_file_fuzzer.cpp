@@ -6,30 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "data/data_file.h"
 #include "data/picture.h"
 #include "dos/file.h"
-#include "dos/path.h"
-
-namespace {
-
-std::string drive() {
-    static std::string dir = [] {
-        char pattern[] = "/tmp/ql470-fuzz-picture-XXXXXX";
-        std::string d = ::mkdtemp(pattern);
-        ::setenv("QL470_DRIVE_C", d.c_str(), 1);
-        dos::resetForTests();
-        return d;
-    }();
-    return dir;
-}
-
-} // namespace
+#include "fuzz_drive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The decoder alone, over exactly the bytes given and an exact-size bitmap.
@@ -37,13 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> bitmap(PICTURE_BITMAP_SIZE, 0);
     decodeRasterRows(stream.data(), stream.size(), bitmap.data(), bitmap.size());
 
-    std::string path = drive() + "/FUZZ.47S";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
+    if (!fuzz::putFile("FUZZ.47S", data, size)) {
         return 0;
     }
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
     int handle = dos::open("C:\\FUZZ.47S", dos::RDWR | dos::BINARY);
     if (handle < 0) {
         return 0;

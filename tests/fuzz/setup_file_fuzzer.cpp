@@ -4,27 +4,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-
-#include <unistd.h>
 
 #include "data/config_display.h"
 #include "data/config_record.h"
 #include "dos/file.h"
-#include "dos/path.h"
+#include "fuzz_drive.h"
 
 namespace {
-
-std::string drive() {
-    static std::string dir = [] {
-        char pattern[] = "/tmp/ql470-fuzz-setup-XXXXXX";
-        std::string d = ::mkdtemp(pattern);
-        ::setenv("QL470_DRIVE_C", d.c_str(), 1);
-        dos::resetForTests();
-        return d;
-    }();
-    return dir;
-}
 
 void showAll(const ConfigBlock& block) {
     ConfigFieldText texts[CONFIG_FIELD_TEXTS_MAX];
@@ -42,7 +28,6 @@ void showAll(const ConfigBlock& block) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string path = drive() + "/FUZZ.47C";
     // The first 4 bytes, when there are that many, are the threshold scale.
     thresholdScale = 0.0f;
     if (size >= 4) {
@@ -50,12 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         data += 4;
         size -= 4;
     }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
+    if (!fuzz::putFile("FUZZ.47C", data, size)) {
         return 0;
     }
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
 
     int handle = dos::open("C:\\FUZZ.47C", dos::RDONLY | dos::BINARY);
     if (handle < 0) {

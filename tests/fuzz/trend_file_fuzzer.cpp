@@ -5,27 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-
-#include <unistd.h>
 
 #include "data/trend_list.h"
 #include "data/trend_window.h"
 #include "dos/file.h"
-#include "dos/path.h"
+#include "fuzz_drive.h"
 
 namespace {
-
-std::string drive() {
-    static std::string dir = [] {
-        char pattern[] = "/tmp/ql470-fuzz-trend-XXXXXX";
-        std::string d = ::mkdtemp(pattern);
-        ::setenv("QL470_DRIVE_C", d.c_str(), 1);
-        dos::resetForTests();
-        return d;
-    }();
-    return dir;
-}
 
 void check(const TrendList& list) {
     if (list.lineCount > 0 && list.rowsShown > 0 &&
@@ -37,16 +23,10 @@ void check(const TrendList& list) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string path = drive() + "/FUZZ.47T";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
+    // The identity block is not the window's to read: the input starts at offset 23.
+    if (!fuzz::putFile("FUZZ.47T", data, size, 23)) {
         return 0;
     }
-    // The identity block is not the window's to read: the input starts at offset 23.
-    std::string identity(23, '\0');
-    std::fwrite(identity.data(), 1, identity.size(), f);
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
 
     TrendWindow window("no-such-file.dat~TREND_WIN");
     int handle = dos::open("C:\\FUZZ.47T", dos::RDWR | dos::BINARY);

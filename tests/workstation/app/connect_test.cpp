@@ -71,10 +71,7 @@ TEST_F(Connection, SearchFindsTheMeterOnCom2At4800EvenOnItsTwentyNinthTry) {
 }
 
 TEST_F(Connection, MeterAnsweringTheSavedSettingsNeedsNoSearch) {
-    attachMeter(9600, 0);
-    MAIN_WIN& w = mainWindow();
-    w.commSettings = {0, 9600, 0};
-    startupConnect(w);
+    MAIN_WIN& w = connectedMainWindow();
     EXPECT_EQ(ports->attempts().size(), 1u);
     EXPECT_EQ(w.connected, 1);
     EXPECT_STREQ(statusLineText(), "Connected to QM475 Serial #5601234 V2.10 - Trend is Stopped");
@@ -414,10 +411,7 @@ TEST_F(Connection, ConnectFromTheDialogRestoresTheOldSettingsOnFailure) {
 }
 
 TEST_F(Connection, ExitAsksAboutUnsavedDataThenClosesTheLinkAndWritesCommCfg) {
-    attachMeter(9600, 0);
-    MAIN_WIN& w = mainWindow();
-    w.commSettings = {0, 9600, 0};
-    startupConnect(w);
+    MAIN_WIN& w = connectedMainWindow();
     ASSERT_EQ(w.connected, 1);
     w.savedFlag = 0;
     struct Case {

@@ -145,6 +145,14 @@ MAIN_WIN& Workbench::mainWindow() {
     return *main;
 }
 
+MAIN_WIN& Workbench::connectedMainWindow() {
+    attachMeter(9600, 0);
+    MAIN_WIN& w = mainWindow();
+    w.commSettings = {0, 9600, 0};
+    startupConnect(w);
+    return w;
+}
+
 void Workbench::pump(int maxEvents) {
     kit::KitEvent event;
     for (int i = 0; i < maxEvents; ++i) {

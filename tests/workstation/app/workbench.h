@@ -58,6 +58,9 @@ protected:
 
     // MAIN_WIN shown in the window manager (as main builds it).
     MAIN_WIN& mainWindow();
+    // mainWindow() after the start-up connection to a meter at 9600 baud, no parity
+    // (put behind the ports first); the caller checks that it connected.
+    MAIN_WIN& connectedMainWindow();
     // Runs the window manager on queued input until the queue and the input are empty.
     void pump(int maxEvents = 200);
     // Number of windows the window manager holds.

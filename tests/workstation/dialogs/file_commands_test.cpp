@@ -1,5 +1,4 @@
 // File - Open and File - Save As through the file selection window.
-#include <cerrno>
 
 #include "app/connection.h"
 #include "app/startup.h"
@@ -9,6 +8,7 @@
 #include "dos/file.h"
 #include "file_bench.h"
 #include "kit/window_manager.h"
+#include "temp_drives.h"
 #include "utilities/utilities.h"
 
 using namespace filetest;
@@ -187,15 +187,7 @@ TEST_F(FileCommands, AWriteProtectedFloppyAndAFullDiskWriteNothing) {
     bios::setDiskHookForTests({});
 
     std::size_t room = 100; // the identity block fits, the picture does not
-    dos::setWriteHookForTests([&room](int fd, const void* p, std::size_t n) -> ssize_t {
-        if (room == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        std::size_t k = std::min(n, room);
-        room -= k;
-        return ::write(fd, p, k);
-    });
+    limitDiskRoom(room);
     accept("c:full");
     dos::setWriteHookForTests({});
     EXPECT_EQ(frontMessage(), "Not enough disk space to save file full.47s.");
@@ -225,10 +217,7 @@ TEST_F(FileCommands, AskSaveChangesRunsSaveAsAndAnswersWhetherItSaved) {
 }
 
 TEST_F(FileCommands, SaveAsOfARecordingTrendStopsItFirstAndKeepsOntoItself) {
-    attachMeter(9600, 0);
-    MAIN_WIN& w = mainWindow();
-    w.commSettings = {0, 9600, 0};
-    startupConnect(w);
+    MAIN_WIN& w = connectedMainWindow();
     ASSERT_EQ(w.connected, 1);
     setProgramDirectory("C:\\");
     w.handleEvent(KitEvent(CMD_TREND_START));

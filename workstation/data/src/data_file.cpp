@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "dos/file.h"
 
@@ -47,25 +48,20 @@ int readSome(int handle, void* buffer, unsigned count) {
 // Reads one little-endian field: a field cut by the end of the file keeps its
 // previous value whole (so a file one byte short never passes as complete).
 // False on a failed read.
-bool readField(int handle, std::uint16_t& field) {
-    unsigned char b[2];
-    int n = readSome(handle, b, 2);
+template <typename Unsigned>
+    requires std::is_same_v<Unsigned, std::uint16_t> || std::is_same_v<Unsigned, std::uint32_t>
+bool readField(int handle, Unsigned& field) {
+    unsigned char b[sizeof(Unsigned)];
+    int n = readSome(handle, b, sizeof b);
     if (n < 0) {
         return false;
     }
-    if (n == 2) {
-        field = get16(b);
-    }
-    return true;
-}
-bool readField(int handle, std::uint32_t& field) {
-    unsigned char b[4];
-    int n = readSome(handle, b, 4);
-    if (n < 0) {
-        return false;
-    }
-    if (n == 4) {
-        field = get32(b);
+    if (n == static_cast<int>(sizeof b)) {
+        if constexpr (sizeof b == 2) {
+            field = get16(b);
+        } else {
+            field = get32(b);
+        }
     }
     return true;
 }
