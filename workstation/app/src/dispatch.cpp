@@ -85,7 +85,7 @@ int MAIN_WIN::handleEvent(const KitEvent& event) {
         showStatus(*this, STATUS_PRINTING);
         printShownPicture(*this);
         printShownTrend(*this);
-        showStatus(*this, connected != 0 ? STATUS_CONNECTED : STATUS_NO_CONNECTION);
+        showConnectionStatus();
         return code;
     case CMD_GET_PICTURE:
         getPictureCommand(*this);

@@ -4,8 +4,8 @@
 
 #include "app/codes.h"
 #include "app/status_field.h"
-#include "data/trend_window.h"
 #include "data/config_record.h"
+#include "data/trend_window.h"
 #include "dialogs/directory_service.h"
 #include "dos/path.h"
 #include "kit/controls.h"
@@ -146,9 +146,7 @@ void MAIN_WIN::closeDataWindow() {
         delete configWindow;
         configWindow = nullptr;
     }
-    char title[DATA_PATH_SIZE + 16];
-    std::snprintf(title, sizeof title, "Quillon 470 - %s", "(Untitled)");
-    handleRequest(REQ_SET_TEXT, title);
+    setTitleName("(Untitled)");
     sendSelf(EV_CREATE);
     sendSelf(EV_REDISPLAY);
     savedFlag = 1;
@@ -228,6 +226,27 @@ std::int16_t MAIN_WIN::askSaveChanges(const char* title, const char* text) {
         } while (wm->contains(directoryService));
     }
     return savedFlag != 0 ? 1 : 0;
+}
+
+void MAIN_WIN::setTitleName(const char* name) {
+    char title[DATA_PATH_SIZE + 16];
+    std::snprintf(title, sizeof title, "Quillon 470 - %s", name);
+    handleRequest(REQ_SET_TEXT, title);
+}
+
+void MAIN_WIN::showConnectionStatus() {
+    showStatus(*this, connected != 0 ? STATUS_CONNECTED : STATUS_NO_CONNECTION);
+}
+
+void titleFontOn350Lines(UIW_WINDOW& window) {
+    const Display* display = kit::display();
+    if (display == nullptr || display->displayHeight != 350) {
+        return;
+    }
+    if (auto* title = static_cast<UI_WINDOW_OBJECT*>(
+            window.handleRequest(REQ_FIND_BY_NUMBER, nullptr, NUMID_TITLE))) {
+        title->setFont(1);
+    }
 }
 
 int exitRequest(Display*, EventManager*, WindowManager*) {

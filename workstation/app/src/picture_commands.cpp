@@ -32,27 +32,6 @@ void discardPicture(MAIN_WIN& w) {
     w.pictureObject = nullptr;
 }
 
-void setTitle(MAIN_WIN& w, const char* name) {
-    char title[DATA_PATH_SIZE + 16];
-    std::snprintf(title, sizeof title, "Quillon 470 - %s", name);
-    w.handleRequest(REQ_SET_TEXT, title);
-}
-
-void connectionStatus(MAIN_WIN& w) {
-    showStatus(w, w.connected != 0 ? STATUS_CONNECTED : STATUS_NO_CONNECTION);
-}
-
-void titleFontOn350Lines(UIW_WINDOW& window) {
-    const Display* display = kit::display();
-    if (display == nullptr || display->displayHeight != 350) {
-        return;
-    }
-    if (auto* title = static_cast<UI_WINDOW_OBJECT*>(
-            window.handleRequest(REQ_FIND_BY_NUMBER, nullptr, NUMID_TITLE))) {
-        title->setFont(1);
-    }
-}
-
 void showPictureWindow(MAIN_WIN& w) {
     w.pictureWindow = new UIW_WINDOW("ql470dos.dat~PICTURE_WIN");
     w.addObject(w.pictureWindow);
@@ -99,15 +78,15 @@ void doGetPicture(MAIN_WIN& w) {
     }
     if (picture(w)->decodePicture() == 0) {
         showErrorMessage(MSG_BAD_PICTURE);
-        connectionStatus(w);
+        w.showConnectionStatus();
         menuStateNoData(w);
         discardPicture(w);
         return;
     }
-    setTitle(w, "(Untitled)");
+    w.setTitleName("(Untitled)");
     w.savedFlag = 0;
     showPictureWindow(w);
-    connectionStatus(w);
+    w.showConnectionStatus();
     menuStatePictureShown(w);
     w.handleEvent(KitEvent(EV_REDISPLAY, 0));
 }
@@ -142,9 +121,9 @@ void doOpenPicture(MAIN_WIN& w) {
     for (char* c = w.dataFileName; *c != '\0'; ++c) {
         *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
     }
-    setTitle(w, w.dataFileName);
+    w.setTitleName(w.dataFileName);
     showPictureWindow(w);
-    connectionStatus(w);
+    w.showConnectionStatus();
 }
 
 void printShownPicture(MAIN_WIN& w) {

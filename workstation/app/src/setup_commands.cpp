@@ -42,16 +42,6 @@ void dropRecord(MAIN_WIN& w) {
     w.configRecord = nullptr;
 }
 
-void setMainTitle(MAIN_WIN& w, const char* name) {
-    char title[DATA_PATH_SIZE + 16];
-    std::snprintf(title, sizeof title, "Quillon 470 - %s", name);
-    w.handleRequest(REQ_SET_TEXT, title);
-}
-
-void showConnectionStatus(MAIN_WIN& w) {
-    showStatus(w, w.connected != 0 ? STATUS_CONNECTED : STATUS_NO_CONNECTION);
-}
-
 // CONFIG_WIN_TXT on a text display, CONFIG_WIN otherwise; added to MAIN_WIN.
 void createConfigWindow(MAIN_WIN& w) {
     const Display* display = kit::display();
@@ -115,7 +105,7 @@ void doGetConfig(MAIN_WIN& w) {
         menuStateNoData(w);
     }
     showStatus(w, STATUS_CONNECTED);
-    setMainTitle(w, "(Untitled)");
+    w.setTitleName("(Untitled)");
     setConfigTitle(w, setupNumber);
 }
 
@@ -144,18 +134,12 @@ void doOpenConfig(MAIN_WIN& w) {
     for (char* c = w.dataFileName; *c != '\0'; ++c) {
         *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
     }
-    setMainTitle(w, w.dataFileName);
+    w.setTitleName(w.dataFileName);
     createConfigWindow(w);
-    const Display* display = kit::display();
-    if (display != nullptr && display->displayHeight == 350) {
-        if (auto* title = static_cast<UI_WINDOW_OBJECT*>(
-                w.configWindow->handleRequest(REQ_FIND_BY_NUMBER, nullptr, NUMID_TITLE))) {
-            title->setFont(1);
-        }
-    }
+    titleFontOn350Lines(*w.configWindow);
     sendSelf(w, EV_REDISPLAY);
     showConfiguration(w);
-    showConnectionStatus(w);
+    w.showConnectionStatus();
     setConfigTitle(w, -1);
 }
 
@@ -186,7 +170,7 @@ void sendConfigCommand(MAIN_WIN& w) {
 
     if (w.connected == 0) {
         ensureConnected(w);
-        showConnectionStatus(w);
+        w.showConnectionStatus();
         if (w.connected == 0) {
             return;
         }

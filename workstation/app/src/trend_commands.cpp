@@ -23,14 +23,9 @@ using namespace kit;
 
 namespace {
 
-const char* const OVERWRITE_TEXT = "Displayed data has not been saved to a file yet. Do you want to "
-                                   "save to a file before overwriting it?";
-
-void setTitle(MAIN_WIN& w, const char* name) {
-    char title[DATA_PATH_SIZE + 16];
-    std::snprintf(title, sizeof title, "Quillon 470 - %s", name);
-    w.handleRequest(REQ_SET_TEXT, title);
-}
+const char* const OVERWRITE_TEXT =
+    "Displayed data has not been saved to a file yet. Do you want to "
+    "save to a file before overwriting it?";
 
 bool textDisplay() {
     const Display* d = kit::display();
@@ -40,20 +35,6 @@ bool textDisplay() {
 TrendWindow* newTrendWindow() {
     return new TrendWindow(textDisplay() ? "ql470dos.dat~TREND_WIN_TEXT"
                                          : "ql470dos.dat~TREND_WIN");
-}
-
-void titleFontFor(UIW_WINDOW& window) {
-    const Display* d = kit::display();
-    if (d != nullptr && d->displayHeight == 350) {
-        if (auto* title = static_cast<UI_WINDOW_OBJECT*>(
-                window.handleRequest(REQ_FIND_BY_NUMBER, nullptr, NUMID_TITLE))) {
-            title->setFont(1);
-        }
-    }
-}
-
-void connectionStatus(MAIN_WIN& w) {
-    showStatus(w, w.connected != 0 ? STATUS_CONNECTED : STATUS_NO_CONNECTION);
 }
 
 bool trendShown(MAIN_WIN& w) {
@@ -120,7 +101,7 @@ void doTrendStart(MAIN_WIN& w) {
         }
     }
     w.closeDataWindow();
-    setTitle(w, "(Untitled)");
+    w.setTitleName("(Untitled)");
     std::snprintf(w.dataFileName, sizeof w.dataFileName, "%s", "trend.tmp");
     if (trendTempPath[0] == '\0' || std::strlen(trendTempPath) >= sizeof w.dataFilePath) {
         // A start directory too deep for the path fields: never a cut path.
@@ -160,7 +141,7 @@ void doTrendStart(MAIN_WIN& w) {
     }
     w.savedFlag = 0;
     w.trendRunning = 1;
-    titleFontFor(*w.trendWindow);
+    titleFontOn350Lines(*w.trendWindow);
     showStatus(w, STATUS_TREND_RUNNING);
     menuStateTrendRunning(w);
     w.handleEvent(KitEvent(EV_REDISPLAY, 0));
@@ -174,14 +155,14 @@ void trendStopCommand(MAIN_WIN& w) {
     w.trendWindow->stopTrend();
     w.trendRunning = 0;
     menuStateTrendShown(w);
-    setTitle(w, "(Untitled)");
+    w.setTitleName("(Untitled)");
     w.savedFlag = 0;
     w.handleEvent(KitEvent(EV_REDISPLAY, 0));
 }
 
 void doOpenTrend(MAIN_WIN& w) {
     w.closeDataWindow();
-    setTitle(w, "(Untitled)");
+    w.setTitleName("(Untitled)");
     int handle = w.openDataFile();
     if (handle < 0) {
         menuStateNoData(w);
@@ -193,9 +174,9 @@ void doOpenTrend(MAIN_WIN& w) {
         return;
     }
     dos::strupr(w.dataFileName);
-    setTitle(w, w.dataFileName);
-    titleFontFor(*w.trendWindow);
-    connectionStatus(w);
+    w.setTitleName(w.dataFileName);
+    titleFontOn350Lines(*w.trendWindow);
+    w.showConnectionStatus();
     menuStateTrendShown(w);
 }
 

@@ -35,15 +35,10 @@ bool sameFile(const char* a, const char* b) {
     if (a[0] == '\0' || b[0] == '\0' || dos::resolve(a, ha) != 0 || dos::resolve(b, hb) != 0) {
         return false;
     }
-    struct stat sa {}, sb {};
-    return ::stat(ha.c_str(), &sa) == 0 && ::stat(hb.c_str(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-void setTitle(MAIN_WIN& w, const char* name) {
-    char title[DATA_PATH_SIZE + 16];
-    std::snprintf(title, sizeof title, "Quillon 470 - %s", name);
-    w.handleRequest(REQ_SET_TEXT, title);
+    struct stat sa = {};
+    struct stat sb = {};
+    return ::stat(ha.c_str(), &sa) == 0 && ::stat(hb.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 } // namespace
@@ -104,6 +99,10 @@ void arrangeTypes(UIW_WINDOW& types, UI_WINDOW_OBJECT* const (&typeItems)[5], bo
 // shown, titled for the command, with its types and list; null then (and without a
 // window manager or file window). The second time, the window is still shown and
 // holds the answer: the window is returned.
+int MAIN_WIN::shownKind() const {
+    return isChild(trendWindow) ? 1 : isChild(pictureWindow) ? 2 : isChild(configWindow) ? 3 : 0;
+}
+
 DIRECTORY_SERVICE* MAIN_WIN::fileWindowAnswer(int command, bool open) {
     WindowManager* wm = kit::windowManager();
     DIRECTORY_SERVICE* ds = directoryService;
@@ -116,7 +115,7 @@ DIRECTORY_SERVICE* MAIN_WIN::fileWindowAnswer(int command, bool open) {
     ds->openingCommand = static_cast<std::int16_t>(command);
     ds->handleRequest(REQ_SET_TEXT, const_cast<char*>(open ? "Open" : "Save As"));
     if (auto* types = dynamic_cast<UIW_WINDOW*>(typeList)) {
-        int shown = isChild(trendWindow) ? 1 : isChild(pictureWindow) ? 2 : isChild(configWindow) ? 3 : 0;
+        int shown = shownKind();
         arrangeTypes(*types, typeItems, open, shown);
     }
     wm->addWindow(ds);
@@ -191,7 +190,7 @@ void MAIN_WIN::fileSaveAs(int command) {
         return;
     }
     int chosen = fileKind();
-    int shown = isChild(trendWindow) ? 1 : isChild(pictureWindow) ? 2 : isChild(configWindow) ? 3 : 0;
+    int shown = shownKind();
     if (chosen == 4 && shown == 2) {
         shown = 4;
     }
@@ -253,10 +252,10 @@ bool MAIN_WIN::saveShown(int kind) {
             showErrorMessage(MSG_WRITE_ERROR, dataFileName);
             return false;
         }
-        setTitle(*this, dataFileName);
+        setTitleName(dataFileName);
         return true;
     }
-    setTitle(*this, dataFileName);
+    setTitleName(dataFileName);
     int r = -1;
     if (kind == 4) {
         r = exportShownPicture();

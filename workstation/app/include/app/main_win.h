@@ -42,6 +42,10 @@ public:
     // Removes and deletes the shown data window, sets the untitled title, lays out
     // and redraws, savedFlag := 1.
     void closeDataWindow();
+    // The title "Quillon 470 - name".
+    void setTitleName(const char* name);
+    // The status line's connected or not-connected text, as `connected` says.
+    void showConnectionStatus();
     // Modal question in YES_NO_CAN_DIAG: ANSWER_YES, ANSWER_NO, ANSWER_CANCEL (also
     // ESC) or ANSWER_NONE when the dialog went away unanswered.
     std::int16_t askYesNoCancel(const char* title, const char* text, std::int16_t preselectNo);
@@ -115,6 +119,8 @@ private:
     // SIGTERM/SIGHUP: the end of Exit without its question (session_end.cpp).
     void terminateSession();
     bool isChild(const kit::UI_WINDOW_OBJECT* window) const;
+    // The shown data window: 1 trend, 2 picture, 3 setup, 0 none.
+    int shownKind() const;
     void openCommand();
     DIRECTORY_SERVICE* fileWindowAnswer(int command, bool open);
     bool saveShown(int kind);
@@ -125,6 +131,10 @@ private:
     int exportShownPicture();
     int saveShownSetup(int handle);
 };
+
+// A data window's title gets font 1 on 350-line screens, where the usual one is
+// too tall for its row.
+void titleFontOn350Lines(kit::UIW_WINDOW& window);
 
 // The window manager's exit function: queues CMD_EXIT and returns -7.
 int exitRequest(kit::Display* display, kit::EventManager* eventManager,
