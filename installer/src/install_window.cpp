@@ -128,20 +128,7 @@ void INSTALL_WINDOW::start() {
     if (wm == nullptr || em == nullptr) {
         return;
     }
-    KitEvent event;
-    for (;;) {
-        if (em->getEvent(event, Q_WAIT) != 0) {
-            return; // no input can come any more
-        }
-        int r = wm->handleEvent(event);
-        if (r == EV_CLOSE) {
-            return;
-        }
-        if (r == EV_EXIT) {
-            em->putEvent(KitEvent(EV_EXIT), Q_BEGIN); // the program ends: so does its loop
-            return;
-        }
-    }
+    wm->serveModal();
 }
 
 std::int16_t INSTALL_WINDOW::copyProgramFile(const char* name) {

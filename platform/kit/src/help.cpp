@@ -117,15 +117,7 @@ int UI_ERROR_SYSTEM::reportError(WindowManager* wm, int, const char* format, con
     std::uint64_t serial = box->serial;
     wm->centerWindow(box);
     wm->addWindow(box);
-    KitEvent event;
-    while (wm->contains(box, serial)) {
-        if (em->getEvent(event, Q_WAIT) != 0)
-            break; // no input will come (virtual time)
-        if (wm->handleEvent(event) == EV_EXIT) {
-            em->putEvent(KitEvent(EV_EXIT), Q_BEGIN); // for the loop around this one
-            break;
-        }
-    }
+    wm->serveModal(box, serial);
     if (wm->contains(box, serial)) {
         wm->removeWindow(box);
         delete box;

@@ -45,6 +45,24 @@ bool WindowManager::contains(const UIW_WINDOW* w) const {
     return w && std::find(windows_.begin(), windows_.end(), w) != windows_.end();
 }
 
+int WindowManager::serveModal(const UIW_WINDOW* window, std::uint64_t serial) {
+    KitEvent event;
+    while (window == nullptr || contains(window, serial)) {
+        if (eventManager_ == nullptr || eventManager_->getEvent(event, Q_WAIT) != 0) {
+            return 0;
+        }
+        int r = handleEvent(event);
+        if (r == EV_EXIT) {
+            eventManager_->putEvent(KitEvent(EV_EXIT), Q_BEGIN);
+            return EV_EXIT;
+        }
+        if (window == nullptr && r == EV_CLOSE) {
+            return EV_CLOSE;
+        }
+    }
+    return EV_CLOSE;
+}
+
 bool WindowManager::contains(const UIW_WINDOW* w, std::uint64_t serial) const {
     return contains(w) && w->serial == serial;
 }

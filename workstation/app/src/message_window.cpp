@@ -62,18 +62,5 @@ void showErrorMessageModal(std::int16_t code) {
         return;
     }
     wm->addWindow(new MessageWindow(code, nullptr, "ERROR_MSG"));
-    KitEvent event;
-    for (;;) {
-        if (em->getEvent(event, Q_WAIT) != 0) {
-            return; // no input can come any more
-        }
-        int r = wm->handleEvent(event);
-        if (r == EV_CLOSE) {
-            return;
-        }
-        if (r == EV_EXIT) {
-            em->putEvent(KitEvent(EV_EXIT, 0), Q_BEGIN); // the program ends: so does its loop
-            return;
-        }
-    }
+    wm->serveModal();
 }

@@ -50,6 +50,13 @@ public:
     bool contains(const UIW_WINDOW* window) const;
     // As contains, and the window is the same object (serial) as when it was taken.
     bool contains(const UIW_WINDOW* window, std::uint64_t serial) const;
+
+    // The event loop of a window that waits for its answer: serves events until
+    // `window` (that very object) is no longer held or, with no window given, until
+    // a window reports that it closed (EV_CLOSE); until no more input can come (0);
+    // or until the program ends (EV_EXIT), which goes back to the head of the queue
+    // for the loops around this one.
+    int serveModal(const UIW_WINDOW* window = nullptr, std::uint64_t serial = 0);
     UIW_WINDOW* windowOfScreen(int screenId) const;
 
     // EV_EXIT: returns EV_EXIT. No window: EV_NO_WINDOW. EV_CLOSE (or the
