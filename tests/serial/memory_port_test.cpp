@@ -95,6 +95,33 @@ TEST_F(MemoryPortTest, BlockReadTakesBytesAsTheyArriveThroughASmallRing) {
     EXPECT_EQ(clock.peekMs(), start + 300);
 }
 
+TEST_F(MemoryPortTest, TheAbortCheckEndsALongWaitWithWhatArrived) {
+    serial::MemoryPort* mem = open();
+    SerialPort* port = serialPortObject(0);
+    mem->arrive(clock.peekMs() + 50, "abc");
+    const std::int64_t start = clock.peekMs();
+    int asked = 0;
+    serialSetAbortCheck([&] {
+        ++asked;
+        return clock.peekMs() >= start + 1000; // the program must end from here on
+    });
+    char buf[7215];
+    EXPECT_EQ(serialReadBlockTimed(port, buf, sizeof buf, 60000), SERIAL_TIMEOUT);
+    EXPECT_EQ(serialTransferCount(port), 3) << "what arrived is kept";
+    EXPECT_GE(clock.peekMs(), start + 1000);
+    EXPECT_LE(clock.peekMs(), start + 1200) << "asked at least every 200 ms";
+    EXPECT_GE(asked, 5);
+    char line[20];
+    EXPECT_EQ(serialReadLineTimed(port, line, sizeof line, SERIAL_TERM_CRLF, 60000),
+              SERIAL_TIMEOUT);
+    EXPECT_LE(clock.peekMs(), start + 1200) << "a line read stops at once too";
+
+    serialSetAbortCheck({});
+    const std::int64_t again = clock.peekMs();
+    EXPECT_EQ(serialReadBlockTimed(port, buf, 10, 3000), SERIAL_TIMEOUT);
+    EXPECT_EQ(clock.peekMs(), again + 3000) << "without the check, the time-out alone";
+}
+
 TEST_F(MemoryPortTest, OverflowAndLineErrorsLatchUntilReopen) {
     serial::MemoryPort* mem = open(16);
     SerialPort* port = serialPortObject(0);

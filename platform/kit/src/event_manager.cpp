@@ -78,6 +78,11 @@ void EventManager::takeSignals() {
         queue_.back() = KitEvent(EV_QUIT); // a full queue still takes it
 }
 
+bool EventManager::terminationPending() {
+    takeSignals();
+    return terminating_;
+}
+
 void EventManager::requestTermination() {
     terminating_ = true;
 }
@@ -130,8 +135,7 @@ bool EventManager::pollDevices() {
     InputEvent in;
     // One input event at a time: the codes that handling it queues (a button's,
     // a menu item's) must come before the keys typed after it.
-    while (!any && static_cast<int>(queue_.size()) < capacity_ &&
-           display_->input().pollInput(in)) {
+    while (!any && static_cast<int>(queue_.size()) < capacity_ && display_->input().pollInput(in)) {
         KitEvent e;
         bool taken = false;
         if (in.kind == InputEvent::Kind::resize) {

@@ -102,16 +102,27 @@ std::uint8_t SerialPort::ringPop() {
 
 namespace {
 
-// Waits (mu_ held) until pred() or the deadline; false on time-out.
+std::function<bool()> abortCheck;
+constexpr std::int64_t kAbortCheckMs = 200;
+
+// Waits (mu_ held) until pred() or the deadline; false on time-out, or when the
+// abort check says so.
 template <class Pred, class Wait, class Poll>
 bool waitFor(std::int64_t deadline, Pred pred, Wait wait, Poll poll) {
     for (;;) {
         poll();
         if (pred())
             return true;
-        if (pc::runtimeClock().nowMs() >= deadline)
+        std::int64_t now = pc::runtimeClock().nowMs();
+        if (now >= deadline)
             return false;
-        wait(deadline);
+        if (abortCheck) {
+            if (abortCheck())
+                return false;
+            wait(std::min(deadline, now + kAbortCheckMs));
+        } else {
+            wait(deadline);
+        }
     }
 }
 
@@ -120,6 +131,10 @@ std::int64_t deadlineAfter(std::int32_t timeoutMs) {
 }
 
 } // namespace
+
+void serialSetAbortCheck(std::function<bool()> check) {
+    abortCheck = std::move(check);
+}
 
 int SerialPort::clearOutput() {
     std::unique_lock lock(mu_);

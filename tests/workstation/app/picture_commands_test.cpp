@@ -1,10 +1,13 @@
 // Get picture, opening a .47s file, the picture window and Print.
 #include <dirent.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 
+#include "app/connection.h"
 #include "app/message_window.h"
+#include "app/startup.h"
 #include "app/status_field.h"
 #include "bios/fake_printer.h"
 #include "data/picture.h"
@@ -94,6 +97,24 @@ TEST_F(PictureCommands, GetPictureInTextModeShowsTheTextAndCanBePrinted) {
     // Closing the data window deletes the object held by MAIN_WIN alone.
     w.closeDataWindow();
     expectNoPicture();
+}
+
+TEST_F(PictureCommands, ATerminationSignalStopsAFetchThatWouldTakeAMinute) {
+    useMeter(meterConfig(1200, 0));
+    MAIN_WIN& w = mainWindow();
+    w.commSettings = CommSettings{0, 1200, 0};
+    startupConnect(w);
+    ASSERT_EQ(w.connected, 1);
+    stopTransfersOnTermination(true);
+    std::raise(SIGTERM); // 7215 bytes at 1200 baud: about a minute on the wire
+    const std::int64_t start = clock.peekMs();
+    w.handleEvent(KitEvent(DO_GET_PICTURE, 0));
+    stopTransfersOnTermination(false);
+    EXPECT_LT(clock.peekMs() - start, 1000);
+    expectNoPicture();
+    KitEvent next;
+    ASSERT_EQ(eventManager->getEvent(next, Q_NO_WAIT), 0);
+    EXPECT_EQ(next.type, EV_TERMINATE) << "the main loop ends the program next";
 }
 
 TEST_F(PictureCommands, PrintWithNoPictureOnlyTouchesTheStatusLine) {

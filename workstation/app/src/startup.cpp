@@ -19,6 +19,7 @@
 #include "kit/kit.h"
 #include "kit/program_setup.h"
 #include "pc/memory.h"
+#include "serial/serial.h"
 #include "utilities/utilities.h"
 
 using namespace kit;
@@ -47,6 +48,7 @@ template <typename T> void deleteAndClear(T*& object) {
 // Releases the storage, the search path and the kit's managers and display,
 // last made first.
 void releaseKit() {
+    stopTransfersOnTermination(false);
     deleteAndClear(storage);
     setDefaultStorage(nullptr);
     deleteAndClear(searchPathList);
@@ -123,6 +125,17 @@ void newHandler() {
 
 void setDisplayFactoryForTests(DisplayFactory factory) {
     kit::setDisplayFactoryForTests(std::move(factory));
+}
+
+void stopTransfersOnTermination(bool on) {
+    if (!on) {
+        serialSetAbortCheck({});
+        return;
+    }
+    serialSetAbortCheck([] {
+        EventManager* em = kit::eventManager();
+        return em != nullptr && em->terminationPending();
+    });
 }
 
 void installWorkstationTables() {
@@ -209,6 +222,7 @@ int workstationMain(int argc, char** argv) {
 
     // Each manager enters the kit's slot as it is made; releaseKit deletes it from there.
     addStandardDevices(*new EventManager(theDisplay(), 100));
+    stopTransfersOnTermination(true);
 
     WindowManager::setConstructionHook(windowManagerHook);
     auto* windowManager = new WindowManager(theDisplay(), theEventManager(), nullptr);

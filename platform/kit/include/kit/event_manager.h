@@ -91,6 +91,9 @@ public:
     // window manager answers it with EV_EXIT). requestTermination does the same.
     void requestTermination();
     bool terminating() const { return terminating_; }
+    // Takes the signals that came meanwhile, as a wait would, and says whether the
+    // program must end: for a long transfer that takes no events while it runs.
+    bool terminationPending();
 
     int queued() const { return static_cast<int>(queue_.size()); }
     Display* display() const { return display_; }

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class SerialPort; // the port object of one open port
 
@@ -86,6 +87,11 @@ int serialReadLineTimed(SerialPort* port, char* buffer, int size, int terminator
 // Moves received bytes into buffer as they arrive until count were moved (0) or the
 // time-out passed (SERIAL_TIMEOUT); the number moved is left in the transfer count.
 int serialReadBlockTimed(SerialPort* port, void* buffer, int count, std::int32_t timeoutMs);
+// A check that every timed read and write of every port asks at least every
+// 200 ms while it is set: when it answers true the wait ends as at its time-out,
+// keeping what arrived (how a program that must end stops a transfer that would
+// last a minute). Called on the waiting thread; an empty function removes it.
+void serialSetAbortCheck(std::function<bool()> check);
 // Bytes moved by the last block read or write.
 int serialTransferCount(const SerialPort* port);
 

@@ -58,6 +58,11 @@ int workstationMain(int argc, char** argv);
 // The program's user table (and object table) for the data file.
 void installWorkstationTables();
 
+// While on, a serial transfer in progress (a picture takes a minute at 1200 baud,
+// and takes no events meanwhile) stops once a termination signal has come, so
+// that the program ends within a second from any state.
+void stopTransfersOnTermination(bool on);
+
 // Tests: make the displays workstationMain asks for. mode is 4 or 3 for a
 // GraphicsDisplay and -1 for a TextDisplay. An empty function restores the real ones.
 using DisplayFactory = std::function<kit::Display*(int mode)>;
