@@ -51,6 +51,16 @@ void createConfigWindow(MAIN_WIN& w) {
     w.addObject(w.configWindow);
 }
 
+// The second phase of a setup dialog: its choice into setupNumber, the dialog gone.
+template <class Dialog> void takeChosenSetup(UIW_WINDOW*& dialogSlot, std::uint64_t& serial) {
+    auto* dialog = static_cast<Dialog*>(dialogSlot);
+    setupNumber = dialog->chosenSetup;
+    kit::windowManager()->removeWindow(dialog);
+    delete dialog;
+    dialogSlot = nullptr;
+    serial = 0;
+}
+
 } // namespace
 
 void getConfigCommand(MAIN_WIN& w) {
@@ -63,12 +73,7 @@ void getConfigCommand(MAIN_WIN& w) {
         wm->addWindow(dialog);
         return;
     }
-    auto* dialog = static_cast<GetConfigDialog*>(w.getConfigDialog);
-    setupNumber = dialog->chosenSetup;
-    wm->removeWindow(dialog);
-    delete dialog;
-    w.getConfigDialog = nullptr;
-    getDialogSerial = 0;
+    takeChosenSetup<GetConfigDialog>(w.getConfigDialog, getDialogSerial);
 
     if (w.savedFlag == 0 && w.askSaveChanges("Save As", overwriteText) == 0) {
         return;
@@ -157,12 +162,7 @@ void sendConfigCommand(MAIN_WIN& w) {
         wm->addWindow(dialog);
         return;
     }
-    auto* dialog = static_cast<SendConfigDialog*>(w.sendConfigDialog);
-    setupNumber = dialog->chosenSetup;
-    wm->removeWindow(dialog);
-    delete dialog;
-    w.sendConfigDialog = nullptr;
-    sendDialogSerial = 0;
+    takeChosenSetup<SendConfigDialog>(w.sendConfigDialog, sendDialogSerial);
     // The setup may have gone while the dialog was open.
     if (w.configRecord == nullptr || !isShown(w, w.configWindow)) {
         return;
