@@ -358,6 +358,8 @@ TEST_F(KitTest, LoaderRefusesWhatItCannotHold) {
         {"menu", "{ \"windows\": { \"W\": { \"menu\": { \"number\": 1e300, \"items\": [] } } } }",
          "\"number\" is 1e+300"},
         {"missing", "{ \"windows\": { } }", "no window \"W\""},
+        {"overflow", window("{ \"class\": \"UIW_BUTTON\", \"number\": 1e400 }"),
+         "number overflow"},
     };
     for (const Case& c : cases) {
         std::string path = (dir / (std::string(c.name) + ".dat")).string();

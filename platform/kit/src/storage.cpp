@@ -456,6 +456,11 @@ UI_STORAGE::UI_STORAGE(const char* name, int)
         error_ = name_ + ": not a valid UI data file: " + e.what() + " (byte " +
                  std::to_string(e.byte) + ")";
         return;
+    } catch (const json::exception& e) {
+        // A number too large for any field (1e400) is refused by the parser itself.
+        storageError = -2;
+        error_ = name_ + ": not a valid UI data file: " + e.what();
+        return;
     }
     if (!impl_->doc.is_object()) {
         storageError = -2;
