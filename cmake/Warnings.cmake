@@ -1,8 +1,10 @@
-# ql470_warnings(target): the project's own code builds warning-free with gcc. The clang
-# fuzz build warns but does not fail, since its warning set differs.
+# ql470_warnings(target): the project's own code builds warning-free with gcc. Warnings are
+# errors only with QL470_WERROR (on in CI and scripts/test.sh), so a user's or a packager's
+# build with another compiler or optimisation level does not fail on a new warning. The
+# clang fuzz build never makes them errors, since its warning set differs.
 add_library(ql470_warnings INTERFACE)
 target_compile_options(ql470_warnings INTERFACE -Wall -Wextra -Wpedantic)
-if(NOT QL470_FUZZ)
+if(QL470_WERROR AND NOT QL470_FUZZ)
   target_compile_options(ql470_warnings INTERFACE -Werror)
 endif()
 

@@ -165,8 +165,9 @@ TEST_F(KitTest, MenuSeparatorJoinsTheSideBordersOnText) {
     Region popUp = file->popUpRegion();
     const Region& sep = file->fields()[2]->screen;
     std::string row = screen->textLine(sep.top);
-    std::string expected =
-        "\xC3" + std::string(static_cast<std::size_t>(popUp.width() - 2), '\xC4') + "\xB4";
+    std::string expected(1, '\xC3');
+    expected.append(static_cast<std::size_t>(popUp.width() - 2), '\xC4');
+    expected += '\xB4';
     EXPECT_EQ(row.substr(static_cast<std::size_t>(popUp.left), expected.size()), expected);
 }
 
