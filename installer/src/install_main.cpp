@@ -47,19 +47,7 @@ void setCommandProcessorForTests(CommandProcessor processor) {
 
 std::int16_t probeFloppy(std::int16_t drive) {
     unsigned char sector[bios::SECTOR_SIZE];
-    bios::DiskRequest request;
-    request.service = bios::DISK_READ;
-    request.unit = drive;
-    request.head = 0;
-    request.track = 1;
-    request.sector = 1;
-    request.count = 1;
-    request.buffer = sector;
-    int status = -1;
-    for (int attempt = 0; attempt < 3 && status != 0; ++attempt) {
-        status = bios::diskStatus(bios::biosDisk(request));
-    }
-    return status == 0 ? 1 : 0;
+    return bios::probeFloppySector(bios::DISK_READ, drive, sector) ? 1 : 0;
 }
 
 std::int16_t fileExists(const char* path) {

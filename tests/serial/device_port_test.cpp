@@ -18,6 +18,13 @@
 
 namespace {
 
+TEST(TermiosSpeed, EverySupportedRateHasItsSpeedAndNoOtherHasOne) {
+    for (std::int32_t rate : SERIAL_BAUD_RATES)
+        EXPECT_NE(serial::termiosSpeed(rate), B0) << rate;
+    for (std::int32_t rate : {0, 300, 600, 38400, 115200})
+        EXPECT_EQ(serial::termiosSpeed(rate), B0) << rate;
+}
+
 class Pty {
 public:
     Pty() {

@@ -70,6 +70,21 @@ std::uint16_t biosDisk(const DiskRequest& request) {
     return result(DISK_OK, request.count);
 }
 
+bool probeFloppySector(int service, int unit, void* buffer) {
+    DiskRequest request;
+    request.service = service;
+    request.unit = unit;
+    request.head = 0;
+    request.track = 1;
+    request.sector = 1;
+    request.count = 1;
+    request.buffer = buffer;
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (diskStatus(biosDisk(request)) == DISK_OK)
+            return true;
+    return false;
+}
+
 void setDiskHookForTests(DiskHook h) {
     hook() = std::move(h);
 }

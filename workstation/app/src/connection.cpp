@@ -11,8 +11,6 @@
 
 using namespace kit;
 
-const std::int32_t autoConnectBauds[5] = {1200, 9600, 19200, 4800, 2400};
-
 namespace {
 
 const EventMapRow autoConnectEventMap[] = {

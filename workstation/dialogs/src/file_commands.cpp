@@ -323,29 +323,11 @@ std::int16_t MAIN_WIN::fileKind() {
 }
 
 std::int16_t MAIN_WIN::checkFloppyWritable(int drive) {
+    // The sector read is written back unchanged.
     unsigned char sector[bios::SECTOR_SIZE];
-    bios::DiskRequest request;
-    request.unit = drive;
-    request.head = 0;
-    request.track = 1;
-    request.sector = 1;
-    request.count = 1;
-    request.buffer = sector;
-    bool read = false;
-    request.service = bios::DISK_READ;
-    for (int attempt = 0; attempt < 3 && !read; ++attempt) {
-        read = bios::diskStatus(bios::biosDisk(request)) == bios::DISK_OK;
-    }
-    if (!read) {
+    if (!bios::probeFloppySector(bios::DISK_READ, drive, sector))
         return 1;
-    }
-    request.service = bios::DISK_WRITE;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (bios::diskStatus(bios::biosDisk(request)) == bios::DISK_OK) {
-            return 0;
-        }
-    }
-    return 1;
+    return bios::probeFloppySector(bios::DISK_WRITE, drive, sector) ? 0 : 1;
 }
 
 std::int16_t MAIN_WIN::dataFileExists() {

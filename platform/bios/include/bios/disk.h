@@ -46,6 +46,12 @@ inline int diskStatus(std::uint16_t result) {
     return result >> 8;
 }
 
+// The floppy probe: service (DISK_READ or DISK_WRITE) on one sector, track 1,
+// head 0 of unit, tried up to three times since a drive whose motor is still
+// starting fails the first tries. buffer holds SECTOR_SIZE bytes. True when a
+// try succeeded.
+bool probeFloppySector(int service, int unit, void* buffer);
+
 // Tests: answer every request with hook instead (it may log the request); an
 // empty function restores the service.
 using DiskHook = std::function<std::uint16_t(const DiskRequest& request)>;

@@ -3,13 +3,23 @@
 // demand before a command that needs the meter, and the automatic search over
 // parity, port and baud rate.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "serial/serial.h"
+
 class MAIN_WIN;
 
-// The search order's baud rates.
-extern const std::int32_t autoConnectBauds[5];
+// The search order's baud rates: every rate a port can be set to, each once.
+inline constexpr std::array<std::int32_t, 5> autoConnectBauds = {1200, 9600, 19200, 4800, 2400};
+static_assert(autoConnectBauds.size() == SERIAL_BAUD_RATES.size() &&
+                  std::ranges::all_of(SERIAL_BAUD_RATES,
+                                      [](std::int32_t rate) {
+                                          return std::ranges::count(autoConnectBauds, rate) == 1;
+                                      }),
+              "the search tries every supported baud rate once");
 
 // Splits the "ID" reply in place at "," (runs of commas are one separator,
 // leading commas skipped) into its first three fields. Each field is cut to its
