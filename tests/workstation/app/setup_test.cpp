@@ -294,6 +294,33 @@ TEST_F(SetupCommands, ACancelledDialogChangesNothing) {
     EXPECT_EQ(windowCount(), 2u);
 }
 
+TEST_F(SetupCommands, BothDialogsStayInFrontOfTheMainWindowUntilAnswered) {
+    MAIN_WIN& w = *main;
+    choose(CMD_GET_CONFIG, "G_CONFIG_1", getButtons);
+    std::string shown = shownBlock();
+    for (int command : {CMD_GET_CONFIG, CMD_SEND_CONFIG}) {
+        SCOPED_TRACE(command);
+        w.handleEvent(KitEvent(command));
+        UIW_WINDOW* dialog = frontWindow();
+        ASSERT_NE(dialog, &w);
+        // Presses on the main window beside the dialog: its left edge and its status line.
+        for (auto [column, line] : {std::pair{w.screen.left + 1, dialog->screen.top + 1},
+                                    std::pair{w.statusLine->screen.left + 1,
+                                              w.statusLine->screen.top}}) {
+            screen->pushPointer(column, line, 1);
+            screen->pushPointer(column, line, 0);
+            pump();
+            EXPECT_EQ(frontWindow(), dialog);
+        }
+        EXPECT_EQ(windowCount(), 2u);
+        pushKeys(*screen, {key::ESC});
+        pump();
+        EXPECT_EQ(windowCount(), 1u);
+    }
+    EXPECT_EQ(shownBlock(), shown);
+    EXPECT_EQ(titleOf(*w.configWindow), "Configuration 1 - MEMORY 1");
+}
+
 TEST_F(SetupCommands, OpeningASetupFileShowsItUnderItsName) {
     MAIN_WIN& w = *main;
     std::string identity = "MORVA_TYPE\0\x00\x00\x01\x00\x00\x00\x17\x00\x00\x00\x01\x00"s;
