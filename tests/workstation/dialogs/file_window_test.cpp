@@ -196,6 +196,33 @@ TEST_F(FileWindow, ADriveThatCannotBeReadShowsDriveErrorUntilRetryOrCancel) {
     backend->onInput = nullptr;
 }
 
+TEST_F(FileWindow, TheDriveFieldShowsTheCurrentDriveAfterARefusedChoice) {
+    fs::path floppy = mapDrive('A', "a");
+    DIRECTORY_SERVICE& s = ds();
+    windowManager->addWindow(&s);
+    auto* combo = child(FIELD_DRIVE_LIST);
+    ASSERT_NE(combo, nullptr);
+    auto field = [&] {
+        const Region& r = combo->screen;
+        return screen->textLine(r.top).substr(static_cast<std::size_t>(r.left),
+                                              static_cast<std::size_t>(r.width()));
+    };
+    ASSERT_NE(field().find("c:"), std::string::npos) << field();
+    fs::remove(floppy); // no disk
+    // The user opens the drive list, chooses a: and cancels the drive error.
+    for (int k : {key::ENTER, key::UP, key::ENTER}) {
+        combo->handleEvent(KitEvent(DEVICE_KEYBOARD, static_cast<std::uint16_t>(k)));
+    }
+    apptest::pushKeys(*screen, {key::ESC});
+    pump();
+    EXPECT_EQ(currentDosDrive(), 2);
+    EXPECT_EQ(windowCount(), 2u) << "the error window is gone";
+    EXPECT_EQ(text(combo), "c:");
+    EXPECT_EQ(field().find("a:"), std::string::npos) << field();
+    EXPECT_NE(field().find("c:"), std::string::npos) << field();
+    windowManager->removeWindow(&s);
+}
+
 TEST_F(FileWindow, ATerminationSignalEndsTheDriveErrorWindowAsACancel) {
     fs::path floppy = mapDrive('A', "a");
     DIRECTORY_SERVICE& s = ds();

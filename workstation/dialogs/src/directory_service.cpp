@@ -116,7 +116,8 @@ int DIRECTORY_SERVICE::handleEvent(const KitEvent& event) {
         if (changeDrive(driveOfLetter(data[0])) == 0) {
             changedByList();
         } else {
-            showDriveInList(currentDrive, false);
+            // The field still shows the refused drive's letter: show the current one.
+            showDriveInList(currentDrive);
         }
         return code;
     }
@@ -152,7 +153,7 @@ int DIRECTORY_SERVICE::handleEvent(const KitEvent& event) {
     }
 }
 
-void DIRECTORY_SERVICE::showDriveInList(int drive, bool setListText) {
+void DIRECTORY_SERVICE::showDriveInList(int drive) {
     UI_WINDOW_OBJECT* list = child(FIELD_DRIVE_LIST);
     if (list == nullptr) {
         return;
@@ -162,11 +163,9 @@ void DIRECTORY_SERVICE::showDriveInList(int drive, bool setListText) {
         add.object = button;
         list->handleEvent(add);
     }
-    if (setListText) {
-        char text[8];
-        std::snprintf(text, sizeof text, "%c%s", letterOfDrive(drive), ":");
-        setText(list, text);
-    }
+    char text[8];
+    std::snprintf(text, sizeof text, "%c%s", letterOfDrive(drive), ":");
+    setText(list, text);
 }
 
 bool DIRECTORY_SERVICE::takeFileName() {
@@ -208,7 +207,7 @@ void DIRECTORY_SERVICE::acceptName() {
             return;
         }
         currentDrive = static_cast<std::uint16_t>(drive);
-        showDriveInList(currentDrive, true);
+        showDriveInList(currentDrive);
         directoryChanged();
         if (std::strlen(workingName) == 2) {
             return;

@@ -74,7 +74,7 @@ private:
     void joinCurrentDirectory();
     void directoryChanged();
     void changedByList();
-    void showDriveInList(int drive, bool setText);
+    void showDriveInList(int drive);
 };
 
 // User functions named in the window's definition.
