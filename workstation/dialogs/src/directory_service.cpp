@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/main_win.h"
+#include "app/message_window.h"
 #include "dialogs/dialog_list.h"
 #include "dos/runtime.h"
 #include "kit/controls.h"
@@ -122,8 +123,15 @@ int DIRECTORY_SERVICE::handleEvent(const KitEvent& event) {
         return code;
     }
     case FD_DIRECTORY:
-        if (event.text() != nullptr && changeDirectory(event.text()) == 0) {
-            changedByList();
+        if (event.text() != nullptr) {
+            if (changeDirectory(event.text()) == 0) {
+                changedByList();
+            } else {
+                refuseDirectory(event.text());
+                if (std::strchr(fileFilter, '*') != nullptr) {
+                    fillFileList(fileFilter);
+                }
+            }
         }
         return code;
     case FD_FILE:
@@ -241,6 +249,8 @@ int DIRECTORY_SERVICE::applyWildcard() {
         }
         if (changeDirectory(dir) == 0) {
             directoryChanged();
+        } else {
+            refuseDirectory(dir);
         }
     } else {
         const char* colon = std::strrchr(workingName, ':');
@@ -306,6 +316,34 @@ void DIRECTORY_SERVICE::changedByList() {
     if (std::strchr(fileFilter, '*') != nullptr) {
         fillFileList(fileFilter);
     }
+}
+
+// A directory that cannot be entered (gone, a loop of links, not a directory):
+// said, and the lists read again, since they may show what is no longer there.
+// When the current directory itself has gone, the nearest one above it that is
+// still there becomes current.
+void DIRECTORY_SERVICE::refuseDirectory(const char* path) {
+    char shown[FD_TEXT_SIZE];
+    if (std::strchr(path, ':') != nullptr) {
+        copyText(shown, sizeof shown, path);
+    } else if (path[0] == '\\') {
+        joinText(shown, sizeof shown, std::string(currentDirPath).substr(0, 2), path);
+    } else {
+        std::size_t len = std::strlen(currentDirPath);
+        bool root = len > 0 && currentDirPath[len - 1] == '\\';
+        joinText(shown, sizeof shown, currentDirPath, root ? "" : "\\", path);
+    }
+    showErrorMessage(MSG_NOT_VALID_PATH, shown);
+    char here[FD_TEXT_SIZE];
+    copyText(here, sizeof here, currentDirPath);
+    while (changeDirectory(here) != 0) {
+        char* last = std::strrchr(here, '\\');
+        if (last == nullptr || std::strlen(here) <= 3) {
+            break; // not even the drive's root
+        }
+        last[last - here == 2 ? 1 : 0] = '\0'; // "C:\" keeps its backslash
+    }
+    directoryChanged();
 }
 
 void DIRECTORY_SERVICE::getSelection(char* path, char* name) {

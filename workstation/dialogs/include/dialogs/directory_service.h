@@ -75,6 +75,7 @@ private:
     void directoryChanged();
     void changedByList();
     void showDriveInList(int drive);
+    void refuseDirectory(const char* path);
 };
 
 // User functions named in the window's definition.
