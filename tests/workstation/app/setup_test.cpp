@@ -307,9 +307,9 @@ TEST_F(SetupCommands, BothDialogsStayInFrontOfTheMainWindowUntilAnswered) {
         UIW_WINDOW* dialog = frontWindow();
         ASSERT_NE(dialog, &w);
         // Presses on the main window beside the dialog: its left edge and its status line.
-        for (auto [column, line] : {std::pair{w.screen.left + 1, dialog->screen.top + 1},
-                                    std::pair{w.statusLine->screen.left + 1,
-                                              w.statusLine->screen.top}}) {
+        for (auto [column, line] :
+             {std::pair{w.screen.left + 1, dialog->screen.top + 1},
+              std::pair{w.statusLine->screen.left + 1, w.statusLine->screen.top}}) {
             screen->pushPointer(column, line, 1);
             screen->pushPointer(column, line, 0);
             pump();
