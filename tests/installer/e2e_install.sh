@@ -18,7 +18,9 @@ run=0
 start() {
   ((run > 0)) && tmux -L "$sock" kill-session -t "$session" 2>/dev/null || true
   run=$((run + 1)) session=e2e$run
-  inTmux "$work/run" "QL470_DRIVE_A=$dist QL470_DRIVE_C=$work/c $dist/install"
+  # As from a console login: no graphical session; the program alone talks.
+  inTmux "$work/run" "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR \
+    QL470_DRIVE_A=$dist QL470_DRIVE_C=$work/c $dist/install 2>$work/stderr$run"
   waitFor "Destination directory:"
 }
 # install TEXT: type TEXT as the destination and choose Install.
@@ -40,7 +42,8 @@ waitFor "installation completed"
 keys Enter
 waitFor "EXITED 0"
 sameFiles "$work/c/ql470"
-echo "ok: installed into C:\\ql470"
+[ ! -s "$work/stderr$run" ] || { echo "on standard error:"; cat "$work/stderr$run"; exit 1; }
+echo "ok: installed into C:\\ql470, nothing on standard error"
 
 # 2. Shell syntax. Names DOS forbids (quotes, ";") and blanks get the message
 # and create nothing; the rest is the literal name of a directory.

@@ -281,6 +281,7 @@ protected:
         setCommandProcessorForTests({});
     }
     void open(std::unique_ptr<MemoryBackend> backend, bool text) {
+        screen = backend.get();
         if (text)
             display = new TextDisplay(std::move(backend));
         else
@@ -337,6 +338,7 @@ protected:
     pc::ManualClock clock{0, 1};
     pc::ScopedClock scoped{clock};
     Tree tree;
+    MemoryBackend* screen = nullptr; // the display's
     Display* display = nullptr;
     EventManager* eventManager = nullptr;
     WindowManager* windowManager = nullptr;
@@ -456,6 +458,25 @@ TEST_F(InstallWindow, TheProgramsEndAlsoEndsTheCompletionWait) {
     KitEvent e;
     ASSERT_EQ(eventManager->getEvent(e, Q_NO_WAIT), 0);
     EXPECT_EQ(e.type, EV_EXIT); // handed on to the main loop
+}
+
+TEST_F(InstallWindow, CompletionMessageCannotBeSentBehindTheWindow) {
+    // A press on the installation window beside the message, while it waits; the
+    // wait then runs out of input with the message still up.
+    int column = window->screen.left + 2, line = window->screen.top + 2;
+    screen->pushPointer(column, line, 1);
+    screen->pushPointer(column, line, 0);
+    install("\\ql470");
+    EXPECT_EQ(message(), kDone) << "still in front";
+    EXPECT_EQ(commands, commandsFor("c:\\ql470"));
+    // The same press once more, then OK: only the message's own OK ends it.
+    screen->pushPointer(column, line, 1);
+    screen->pushPointer(column, line, 0);
+    screen->pushKey(key::ENTER);
+    windowManager->serveModal();
+    EXPECT_EQ(windowManager->front(), window);
+    EXPECT_EQ(windowManager->windows().size(), 1u);
+    EXPECT_EQ(commands.size(), 4u);
 }
 
 TEST_F(InstallWindow, CancelQueuesTheExit) {

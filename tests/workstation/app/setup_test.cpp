@@ -1,5 +1,7 @@
 // The setup selection dialogs and the setup commands: get, open, send.
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "app/connection.h"
 #include "app/message_window.h"
@@ -7,6 +9,7 @@
 #include "app/status_field.h"
 #include "data/config_record.h"
 #include "dialogs/config_dialogs.h"
+#include "kit/shown_text.h"
 #include "link/meter_link.h"
 #include "workbench.h"
 
@@ -294,6 +297,33 @@ TEST_F(SetupCommands, ACancelledDialogChangesNothing) {
     EXPECT_EQ(windowCount(), 2u);
 }
 
+TEST_F(SetupCommands, BothDialogsStayInFrontOfTheMainWindowUntilAnswered) {
+    MAIN_WIN& w = *main;
+    choose(CMD_GET_CONFIG, "G_CONFIG_1", getButtons);
+    std::string shown = shownBlock();
+    for (int command : {CMD_GET_CONFIG, CMD_SEND_CONFIG}) {
+        SCOPED_TRACE(command);
+        w.handleEvent(KitEvent(command));
+        UIW_WINDOW* dialog = frontWindow();
+        ASSERT_NE(dialog, &w);
+        // Presses on the main window beside the dialog: its left edge and its status line.
+        for (auto [column, line] :
+             {std::pair{w.screen.left + 1, dialog->screen.top + 1},
+              std::pair{w.statusLine->screen.left + 1, w.statusLine->screen.top}}) {
+            screen->pushPointer(column, line, 1);
+            screen->pushPointer(column, line, 0);
+            pump();
+            EXPECT_EQ(frontWindow(), dialog);
+        }
+        EXPECT_EQ(windowCount(), 2u);
+        pushKeys(*screen, {key::ESC});
+        pump();
+        EXPECT_EQ(windowCount(), 1u);
+    }
+    EXPECT_EQ(shownBlock(), shown);
+    EXPECT_EQ(titleOf(*w.configWindow), "Configuration 1 - MEMORY 1");
+}
+
 TEST_F(SetupCommands, OpeningASetupFileShowsItUnderItsName) {
     MAIN_WIN& w = *main;
     std::string identity = "MORVA_TYPE\0\x00\x00\x01\x00\x00\x00\x17\x00\x00\x00\x01\x00"s;
@@ -369,3 +399,50 @@ INSTANTIATE_TEST_SUITE_P(Screens, SetupWindowLayout, ::testing::Values(0, 4, 3),
                                     : i.param == 4 ? std::string("Graphics640x480")
                                                    : std::string("Graphics640x350");
                          });
+
+// The present setup's texts as the setup window draws them on a 640 by 480 screen:
+// kept in data/, where the graphics end-to-end test looks for each character's ink
+// in the real window's screenshot.
+class SetupWindowPicture : public SetupCommands {
+protected:
+    SetupWindowPicture() { graphicsScreen = true; }
+};
+
+TEST_F(SetupWindowPicture, TheTextsOfThePresentSetupAreAsKept) {
+    MAIN_WIN& w = *main;
+    choose(CMD_GET_CONFIG, "CONFIG_0", getButtons);
+    ASSERT_TRUE(w.hasChild(w.configWindow));
+    screen->clearLog();
+    windowManager->redrawAll();
+    const Region window = w.configWindow->screen;
+    UI_WINDOW_OBJECT* title = find(*w.configWindow, NUMID_TITLE);
+    ASSERT_NE(title, nullptr);
+    std::ostringstream listing;
+    listing << "# left top bottom colour text: the fixed font's texts of the setup window\n";
+    int values = 0;
+    for (const auto& t : screen->textLog()) {
+        const Region& r = t.region;
+        if (t.style.font != 0 || !window.contains(r.left, r.top) ||
+            !window.contains(r.right, r.bottom) || !r.intersect(title->screen).empty()) {
+            continue;
+        }
+        ShownText shown = layoutText(t.text, t.style.hotKeys, [](std::uint8_t) { return 8; });
+        std::string chars;
+        for (const ShownChar& c : shown.chars) {
+            chars += static_cast<char>(c.code);
+        }
+        chars.erase(chars.find_last_not_of(' ') + 1);
+        if (chars.empty()) {
+            continue;
+        }
+        values += chars.find(": ") != std::string::npos && chars.back() != ':';
+        listing << shown.left(r, t.style.align) << ' ' << r.top << ' ' << r.bottom << ' '
+                << int(t.palette.colorForeground & 0x0F) << ' ' << chars << '\n';
+    }
+    EXPECT_GE(values, 40) << "every field with its value";
+    std::ifstream in(std::string(QL470_TEST_DATA_DIR) + "/setup-window-640x480.txt",
+                     std::ios::binary);
+    std::ostringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(listing.str(), kept.str()) << "drawn now:\n" << listing.str();
+}

@@ -96,6 +96,46 @@ TEST_F(FileCommands, OpenOffersTheDataTypesAndRejectsOtherNames) {
     EXPECT_EQ(w.savedFlag, 1);
 }
 
+TEST_F(FileCommands, TheFileWindowAndItsDriveErrorStayInFrontUntilAnswered) {
+    MAIN_WIN& w = mainWindow();
+    w.handleEvent(KitEvent(CMD_OPEN));
+    accept("missing.47t"); // refused: the window stays for another name
+    closeFront();
+    ASSERT_EQ(frontWindow(), &ds());
+    // A press on the main window's File menu, left of the file window.
+    UI_WINDOW_OBJECT* file = w.menuBar()->fields()[0];
+    ASSERT_LT(file->screen.left, ds().screen.left);
+    auto press = [&](int column, int line) {
+        screen->pushPointer(column, line, 1);
+        screen->pushPointer(column, line, 0);
+    };
+    press(file->screen.left + 1, file->screen.top);
+    pump();
+    EXPECT_EQ(frontWindow(), &ds());
+    EXPECT_FALSE(w.menuBar()->isOpen());
+
+    // The drive error in front of the file window: a press on the file window's
+    // corner while it waits, then ESC.
+    fs::path floppy = mapDrive('A', "a");
+    fs::remove(floppy);
+    UIW_WINDOW* frontAtEsc = nullptr;
+    backend->onInput = [&](const InputEvent& e) {
+        if (e.kind == InputEvent::Kind::key) {
+            frontAtEsc = frontWindow();
+        }
+    };
+    press(ds().screen.left + 1, ds().screen.bottom);
+    apptest::pushKeys(*screen, {key::ESC});
+    KitEvent a(FD_DRIVE);
+    a.setText("a:");
+    ds().handleEvent(a);
+    backend->onInput = nullptr;
+    ASSERT_NE(frontAtEsc, nullptr);
+    EXPECT_NE(frontAtEsc, &ds()) << "the drive error was still in front";
+    EXPECT_EQ(frontWindow(), &ds());
+    EXPECT_EQ(currentDosDrive(), 2);
+}
+
 TEST_F(FileCommands, OpeningASetupMakesItsTypeCurrentForTheNextOpen) {
     MAIN_WIN& w = mainWindow();
     w.handleEvent(KitEvent(CMD_OPEN));

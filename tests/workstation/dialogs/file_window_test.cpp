@@ -196,6 +196,33 @@ TEST_F(FileWindow, ADriveThatCannotBeReadShowsDriveErrorUntilRetryOrCancel) {
     backend->onInput = nullptr;
 }
 
+TEST_F(FileWindow, TheDriveFieldShowsTheCurrentDriveAfterARefusedChoice) {
+    fs::path floppy = mapDrive('A', "a");
+    DIRECTORY_SERVICE& s = ds();
+    windowManager->addWindow(&s);
+    auto* combo = child(FIELD_DRIVE_LIST);
+    ASSERT_NE(combo, nullptr);
+    auto field = [&] {
+        const Region& r = combo->screen;
+        return screen->textLine(r.top).substr(static_cast<std::size_t>(r.left),
+                                              static_cast<std::size_t>(r.width()));
+    };
+    ASSERT_NE(field().find("c:"), std::string::npos) << field();
+    fs::remove(floppy); // no disk
+    // The user opens the drive list, chooses a: and cancels the drive error.
+    for (int k : {key::ENTER, key::UP, key::ENTER}) {
+        combo->handleEvent(KitEvent(DEVICE_KEYBOARD, static_cast<std::uint16_t>(k)));
+    }
+    apptest::pushKeys(*screen, {key::ESC});
+    pump();
+    EXPECT_EQ(currentDosDrive(), 2);
+    EXPECT_EQ(windowCount(), 2u) << "the error window is gone";
+    EXPECT_EQ(text(combo), "c:");
+    EXPECT_EQ(field().find("a:"), std::string::npos) << field();
+    EXPECT_NE(field().find("c:"), std::string::npos) << field();
+    windowManager->removeWindow(&s);
+}
+
 TEST_F(FileWindow, ATerminationSignalEndsTheDriveErrorWindowAsACancel) {
     fs::path floppy = mapDrive('A', "a");
     DIRECTORY_SERVICE& s = ds();
@@ -285,12 +312,61 @@ TEST_F(FileWindow, PatternsFilterAndStayAcrossChangesByTheLists) {
     EXPECT_STREQ(s.currentDirPath, "C:\\Data");
     EXPECT_EQ(fileNames(), (std::vector<std::string>{"s.47s"}));
     accept("c:\\nowhere\\*.*");
+    EXPECT_EQ(frontMessage(), "c:\\nowhere is not a valid file or directory.");
+    closeFront();
     EXPECT_STREQ(s.currentDirPath, "C:\\Data") << "a missing directory part: the current one";
     EXPECT_EQ(fileNames(), (std::vector<std::string>{"s.47s", "t1.47t"}));
     // Choosing a type replaces the pattern.
     s.handleEvent(KitEvent(FD_FILTER));
     EXPECT_STREQ(s.fileFilter, "*.47t");
     EXPECT_EQ(text(child(FIELD_FILE_NAME)), "*.47t");
+}
+
+TEST_F(FileWindow, ADirectoryThatCannotBeEnteredIsSaidAndTheListsShowTheDisk) {
+    DIRECTORY_SERVICE& s = ds();
+    auto enter = [&](const char* dir) {
+        KitEvent into(FD_DIRECTORY);
+        into.setText(dir);
+        s.handleEvent(into);
+    };
+    auto said = [&] {
+        std::string m = frontMessage();
+        if (!m.empty()) {
+            closeFront();
+        }
+        return m;
+    };
+    // A loop of links, typed as a pattern's directory and chosen as a row.
+    fs::create_symlink("loop", drive->path() / "loop");
+    accept("loop\\*.47t");
+    EXPECT_EQ(said(), "C:\\loop is not a valid file or directory.");
+    EXPECT_STREQ(s.currentDirPath, "C:\\");
+    enter("loop");
+    EXPECT_EQ(said(), "C:\\loop is not a valid file or directory.");
+    EXPECT_EQ(windowCount(), 1u);
+
+    // A directory deleted while the window shows it in its list.
+    enter("data");
+    ASSERT_STREQ(s.currentDirPath, "C:\\Data");
+    ASSERT_EQ(dirList().entryCount, 3);
+    fs::remove_all(drive->path() / "Data" / "Deep");
+    enter("deep");
+    EXPECT_EQ(said(), "C:\\Data\\deep is not a valid file or directory.");
+    EXPECT_EQ(dirEntries(s, dirList()),
+              (std::vector<Row>{{"C:", 1, ENTRY_PARENT}, {"Data", 2, ENTRY_CURRENT}}));
+    EXPECT_EQ(fileNames(), (std::vector<std::string>{"t1.47t"}));
+
+    // The shown directory itself deleted: the nearest one above it that is there.
+    fs::create_directories(drive->path() / "Data" / "Deep");
+    enter("deep");
+    ASSERT_STREQ(s.currentDirPath, "C:\\Data\\Deep");
+    fs::remove_all(drive->path() / "Data");
+    enter("C:\\Data");
+    EXPECT_EQ(said(), "C:\\Data is not a valid file or directory.");
+    EXPECT_STREQ(s.currentDirPath, "C:\\");
+    EXPECT_EQ(dirEntries(s, dirList()),
+              (std::vector<Row>{{"C:", 1, ENTRY_CURRENT}, {"alpha", 2, ENTRY_CHILD}}));
+    EXPECT_EQ(fileNames(), (std::vector<std::string>{"a.47t", "zeta.47t"}));
 }
 
 TEST_F(FileWindow, TheCurrentDirectoryIsShortenedAfterTheFirstChange) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/main_win.h"
+#include "app/message_window.h"
 #include "dialogs/dialog_list.h"
 #include "dos/runtime.h"
 #include "kit/controls.h"
@@ -116,13 +117,21 @@ int DIRECTORY_SERVICE::handleEvent(const KitEvent& event) {
         if (changeDrive(driveOfLetter(data[0])) == 0) {
             changedByList();
         } else {
-            showDriveInList(currentDrive, false);
+            // The field still shows the refused drive's letter: show the current one.
+            showDriveInList(currentDrive);
         }
         return code;
     }
     case FD_DIRECTORY:
-        if (event.text() != nullptr && changeDirectory(event.text()) == 0) {
-            changedByList();
+        if (event.text() != nullptr) {
+            if (changeDirectory(event.text()) == 0) {
+                changedByList();
+            } else {
+                refuseDirectory(event.text());
+                if (std::strchr(fileFilter, '*') != nullptr) {
+                    fillFileList(fileFilter);
+                }
+            }
         }
         return code;
     case FD_FILE:
@@ -152,7 +161,7 @@ int DIRECTORY_SERVICE::handleEvent(const KitEvent& event) {
     }
 }
 
-void DIRECTORY_SERVICE::showDriveInList(int drive, bool setListText) {
+void DIRECTORY_SERVICE::showDriveInList(int drive) {
     UI_WINDOW_OBJECT* list = child(FIELD_DRIVE_LIST);
     if (list == nullptr) {
         return;
@@ -162,11 +171,9 @@ void DIRECTORY_SERVICE::showDriveInList(int drive, bool setListText) {
         add.object = button;
         list->handleEvent(add);
     }
-    if (setListText) {
-        char text[8];
-        std::snprintf(text, sizeof text, "%c%s", letterOfDrive(drive), ":");
-        setText(list, text);
-    }
+    char text[8];
+    std::snprintf(text, sizeof text, "%c%s", letterOfDrive(drive), ":");
+    setText(list, text);
 }
 
 bool DIRECTORY_SERVICE::takeFileName() {
@@ -208,7 +215,7 @@ void DIRECTORY_SERVICE::acceptName() {
             return;
         }
         currentDrive = static_cast<std::uint16_t>(drive);
-        showDriveInList(currentDrive, true);
+        showDriveInList(currentDrive);
         directoryChanged();
         if (std::strlen(workingName) == 2) {
             return;
@@ -242,6 +249,8 @@ int DIRECTORY_SERVICE::applyWildcard() {
         }
         if (changeDirectory(dir) == 0) {
             directoryChanged();
+        } else {
+            refuseDirectory(dir);
         }
     } else {
         const char* colon = std::strrchr(workingName, ':');
@@ -307,6 +316,34 @@ void DIRECTORY_SERVICE::changedByList() {
     if (std::strchr(fileFilter, '*') != nullptr) {
         fillFileList(fileFilter);
     }
+}
+
+// A directory that cannot be entered (gone, a loop of links, not a directory):
+// said, and the lists read again, since they may show what is no longer there.
+// When the current directory itself has gone, the nearest one above it that is
+// still there becomes current.
+void DIRECTORY_SERVICE::refuseDirectory(const char* path) {
+    char shown[FD_TEXT_SIZE];
+    if (std::strchr(path, ':') != nullptr) {
+        copyText(shown, sizeof shown, path);
+    } else if (path[0] == '\\') {
+        joinText(shown, sizeof shown, std::string(currentDirPath).substr(0, 2), path);
+    } else {
+        std::size_t len = std::strlen(currentDirPath);
+        bool root = len > 0 && currentDirPath[len - 1] == '\\';
+        joinText(shown, sizeof shown, currentDirPath, root ? "" : "\\", path);
+    }
+    showErrorMessage(MSG_NOT_VALID_PATH, shown);
+    char here[FD_TEXT_SIZE];
+    copyText(here, sizeof here, currentDirPath);
+    while (changeDirectory(here) != 0) {
+        char* last = std::strrchr(here, '\\');
+        if (last == nullptr || std::strlen(here) <= 3) {
+            break; // not even the drive's root
+        }
+        last[last - here == 2 ? 1 : 0] = '\0'; // "C:\" keeps its backslash
+    }
+    directoryChanged();
 }
 
 void DIRECTORY_SERVICE::getSelection(char* path, char* name) {

@@ -353,6 +353,14 @@ private:
         // Debian's SDL falls back to an invisible driver when there is no
         // graphical session; that is no screen unless it was asked for.
         const char* requested = std::getenv("SDL_VIDEODRIVER");
+        // Without a display server to talk to there is no graphical session; SDL
+        // would try each driver anyway, and the Wayland library says so on stderr.
+        auto set = [](const char* name) {
+            const char* v = std::getenv(name);
+            return v && *v;
+        };
+        if (!(requested && *requested) && !set("DISPLAY") && !set("WAYLAND_DISPLAY"))
+            return false;
         // SIGINT and SIGTERM are the event manager's, not SDL's quit event.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)

@@ -312,4 +312,34 @@ TEST(GraphicsInstall, InvisibleDriversCountOnlyWhenAskedFor) {
     EXPECT_FALSE(kit::captureGraphicsScreen(rgb, w, h));
 }
 
+TEST(GraphicsInstall, WithoutADisplayServerThereIsNoScreenAndNothingOnStderr) {
+    // As in a console login: no X, no Wayland, no runtime directory.
+    const char* const names[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY",
+                                 "XDG_RUNTIME_DIR"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* n : names) {
+        if (const char* v = std::getenv(n))
+            saved.emplace_back(n, v);
+        unsetenv(n);
+    }
+    std::FILE* caught = std::tmpfile();
+    ASSERT_NE(caught, nullptr);
+    std::fflush(stderr);
+    int kept = dup(2);
+    dup2(fileno(caught), 2);
+    bool installed = kit::makeGraphicsBackend(4)->installed();
+    std::fflush(stderr);
+    dup2(kept, 2);
+    close(kept);
+    for (const auto& [n, v] : saved)
+        setenv(n.c_str(), v.c_str(), 1);
+    std::string said;
+    std::rewind(caught);
+    for (int c; (c = std::fgetc(caught)) != EOF;)
+        said += static_cast<char>(c);
+    std::fclose(caught);
+    EXPECT_FALSE(installed);
+    EXPECT_EQ(said, "");
+}
+
 } // namespace

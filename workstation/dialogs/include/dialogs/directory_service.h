@@ -74,7 +74,8 @@ private:
     void joinCurrentDirectory();
     void directoryChanged();
     void changedByList();
-    void showDriveInList(int drive, bool setText);
+    void showDriveInList(int drive);
+    void refuseDirectory(const char* path);
 };
 
 // User functions named in the window's definition.
