@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction gPrevious[std::size(kSignals)];
+struct sigaction gPreviousPipe;
 int gPipe[2] = {-1, -1};
 int gUsers = 0;
 
@@ -38,6 +39,12 @@ int acquireSignalPipe() {
         sa.sa_flags = SA_RESTART;
         sigaction(kSignals[i], &sa, &gPrevious[i]);
     }
+    // A pipe whose reader has gone (a printer that is a pipe to a print filter)
+    // fails the write with EPIPE, which is reported, instead of ending the program.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &gPreviousPipe);
     return gPipe[0];
 }
 
@@ -48,6 +55,7 @@ void releaseSignalPipe() {
         return;
     for (std::size_t i = 0; i < std::size(kSignals); ++i)
         sigaction(kSignals[i], &gPrevious[i], nullptr);
+    sigaction(SIGPIPE, &gPreviousPipe, nullptr);
     close(gPipe[0]);
     close(gPipe[1]);
     gPipe[0] = gPipe[1] = -1;

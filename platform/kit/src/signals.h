@@ -2,6 +2,7 @@
 // SIGINT, SIGTERM and SIGHUP taken out of their handlers: each handler only
 // writes the signal's number into a pipe, whose read end the event manager
 // waits on beside the input. Everything else happens in the event loop.
+// SIGPIPE is ignored meanwhile: a write to a pipe nobody reads any more fails.
 
 namespace kit::detail {
 

@@ -182,11 +182,14 @@ void PictureObject::printPicture(int printer) {
     setPointer(kit::MOUSE_WAIT);
     for (std::size_t i = 0; i < PICTURE_STREAM_SIZE; ++i) {
         if ((bios::printCharacter(printer, stream[i]) & PRINTER_FAILURE) != 0) {
+            bios::endPrintJob(printer);
             setPointer(kit::MOUSE_NORMAL);
             showErrorMessage(MSG_PRINTER_ERROR);
             return;
         }
     }
     bios::printCharacter(printer, FORM_FEED); // its status does not matter
+    // The picture's own form feed ends the job; any 0x0C in the raster was data.
+    bios::endPrintJob(printer);
     setPointer(kit::MOUSE_NORMAL);
 }

@@ -89,6 +89,7 @@ public:
     // program's window; SIGTERM and SIGHUP make every later getEvent return
     // EV_TERMINATE at once, so that each loop, nested or not, ends (the
     // window manager answers it with EV_EXIT). requestTermination does the same.
+    // SIGPIPE is ignored meanwhile: a write to a pipe whose reader has gone fails.
     void requestTermination();
     bool terminating() const { return terminating_; }
     // Takes the signals that came meanwhile, as a wait would, and says whether the
