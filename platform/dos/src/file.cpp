@@ -277,6 +277,18 @@ int commit(int handle) {
     return 0;
 }
 
+int chsize(int handle, long size) {
+    if (!find(handle))
+        return -1;
+    if (size < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (::ftruncate(handle, static_cast<off_t>(size)) != 0)
+        return fail(errno);
+    return 0;
+}
+
 int unlink(const char* path) {
     detail::Resolved r;
     if (!path || detail::resolveParts(path, false, r) != 0)

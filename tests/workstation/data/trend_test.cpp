@@ -238,6 +238,36 @@ TEST_F(Trends, AFailedWriteStopsTheRecordingAndKeepsTheLinesBefore) {
     EXPECT_EQ(storedCount(bytes), 1U) << "the failed line is not counted";
 }
 
+TEST_F(Trends, ALineThatFillsTheDiskIsCutOffSoTheFileEndsWithItsLastWholeLine) {
+    startRecording();
+    // The disk fills inside the second line: its first bytes are stored, then no more.
+    bool full = false;
+    dos::setWriteHookForTests([&full](int fd, const void* data, std::size_t n) -> ssize_t {
+        if (::lseek(fd, 0, SEEK_CUR) < 47) {
+            return ::write(fd, data, n); // the header, rewritten in place at the stop
+        }
+        if (!full && memmem(data, n, "L2", 2) != nullptr) {
+            full = true;
+            return ::write(fd, data, 5);
+        }
+        if (full) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::write(fd, data, n);
+    });
+    arrive(5, "L1\r\n");
+    arrive(25, "L2 and more\r\n");
+    passes(10);
+    EXPECT_EQ(main->trendRunning, 0);
+    std::string bytes = drive->read("trend.tmp");
+    ASSERT_GT(bytes.size(), 47u);
+    EXPECT_EQ(bytes.back(), '\n') << "no part of a line at the end";
+    EXPECT_EQ(lines("trend.tmp"), (std::vector<std::string>{"22:13:20 L1"}));
+    EXPECT_EQ(storedCount(bytes), 1U) << "its count is its lines";
+    EXPECT_EQ(main->trendWindow->trendList->lineCount, 1);
+}
+
 TEST_F(Trends, SaveMovesTrendTmpThenCopiesAndKeepsTheShownFileWhenSavedOntoItself) {
     startRecording();
     arrive(5, "C1\r\nC2\r\n");

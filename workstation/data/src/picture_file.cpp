@@ -168,6 +168,13 @@ std::int16_t PictureObject::exportPcx(const char* path) {
         errno = error; // the caller tells a full disk from other failures
         return FILE_WRITE_FAILED;
     }
+    // Through to the disk, so that a disk that fills only then still fails here.
+    if (dos::commit(handle) != 0) {
+        int error = errno;
+        dos::close(handle);
+        errno = error;
+        return FILE_WRITE_FAILED;
+    }
     if (dos::close(handle) != 0) {
         return FILE_WRITE_FAILED;
     }

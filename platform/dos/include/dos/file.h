@@ -53,6 +53,9 @@ long filelength(int handle);
 int close(int handle);
 // Write what the handle holds through to the disk (DOS's commit file). 0 or -1.
 int commit(int handle);
+// Make the file size bytes long: cut off what lies beyond, or extend it with
+// zeros. The position stays. 0 or -1.
+int chsize(int handle, long size);
 
 // Remove a file. 0 or -1.
 int unlink(const char* path);
