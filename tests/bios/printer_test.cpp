@@ -165,10 +165,12 @@ TEST_F(PipePrinter, AReaderThatLeavesIsAnIoErrorAndTheNextJobOpensAgain) {
     EXPECT_EQ(drain(eof), "c");
 }
 
-TEST_F(PipePrinter, TheAbortCheckEndsTheWaitAtOnce) {
-    dos::setPrinterAbortCheck([] { return true; });
+TEST_F(PipePrinter, TheAbortCheckEndsTheWaitWhenItSaysSo) {
+    int asked = 0;
+    dos::setPrinterAbortCheck([&asked] { return ++asked > 3; });
     EXPECT_EQ(bios::printerStatus(0) & bios::PRINTER_TIMEOUT, bios::PRINTER_TIMEOUT);
-    EXPECT_LT(clock.peekMs(), 100);
+    EXPECT_EQ(asked, 4) << "asked at every step until it said so";
+    EXPECT_LE(clock.peekMs(), 200);
 }
 
 TEST(FakePrinter, ScriptsTheStatusPerCharacter) {

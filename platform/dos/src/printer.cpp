@@ -51,7 +51,8 @@ namespace detail {
 bool awaitPrinter(int fd, std::int64_t deadlineMs, bool& spun) {
     pc::Clock& clock = pc::runtimeClock();
     std::int64_t now = clock.nowMs();
-    if (now >= deadlineMs || (abortCheck() && abortCheck()))
+    const std::function<bool()>& check = abortCheck();
+    if (now >= deadlineMs || (check && check()))
         return false;
     std::int64_t step = std::min(deadlineMs - now, kStepMs);
     int ready = 0;

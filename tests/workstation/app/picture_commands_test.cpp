@@ -403,6 +403,7 @@ TEST_F(PipePrinterPrint, ThePictureArrivesAsOneJobAndAReaderThatLeavesIsAPrinter
 
 TEST_F(PipePrinterPrint, NobodyReadingFailsWithinTheBoundOrAtOnceWhenTheProgramMustEnd) {
     showPicture();
+    stopTransfersOnTermination(true); // as the program runs
     std::size_t windows = windowCount();
     std::int64_t start = clock.peekMs();
     main->handleEvent(KitEvent(CMD_PRINT, 0));
@@ -411,7 +412,6 @@ TEST_F(PipePrinterPrint, NobodyReadingFailsWithinTheBoundOrAtOnceWhenTheProgramM
     ASSERT_EQ(windowCount(), windows + 1);
     EXPECT_TRUE(printerErrorShown()) << frontMessage();
 
-    stopTransfersOnTermination(true);
     std::raise(SIGTERM);
     start = clock.peekMs();
     main->handleEvent(KitEvent(CMD_PRINT, 0));
