@@ -97,6 +97,7 @@ TEST_F(PictureCommands, GetPictureInTextModeShowsTheTextAndCanBePrinted) {
     bios::ScopedPrinter scoped(0, printer);
     EXPECT_EQ(w.handleEvent(KitEvent(CMD_PRINT, 0)), CMD_PRINT);
     EXPECT_EQ(printer.printed, std::string(testPicture.begin(), testPicture.end()) + "\x0c");
+    EXPECT_EQ(printer.jobEnds, std::vector<std::size_t>{7216}) << "one job, ended by its form feed";
     EXPECT_STREQ(statusLineText(), connectedText);
 
     // Closing the data window deletes the object held by MAIN_WIN alone.
