@@ -11,7 +11,8 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction gPrevious[std::size(kSignals)];
-struct sigaction gPreviousPipe;
+constexpr int kIgnored[] = {SIGPIPE, SIGXFSZ};
+struct sigaction gPreviousIgnored[std::size(kIgnored)];
 int gPipe[2] = {-1, -1};
 int gUsers = 0;
 
@@ -40,11 +41,13 @@ int acquireSignalPipe() {
         sigaction(kSignals[i], &sa, &gPrevious[i]);
     }
     // A pipe whose reader has gone (a printer that is a pipe to a print filter)
-    // fails the write with EPIPE, which is reported, instead of ending the program.
+    // and a file that reaches the file-size limit fail the write (EPIPE, EFBIG),
+    // which the program reports, instead of ending it.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &gPreviousPipe);
+    for (std::size_t i = 0; i < std::size(kIgnored); ++i)
+        sigaction(kIgnored[i], &ignore, &gPreviousIgnored[i]);
     return gPipe[0];
 }
 
@@ -55,7 +58,8 @@ void releaseSignalPipe() {
         return;
     for (std::size_t i = 0; i < std::size(kSignals); ++i)
         sigaction(kSignals[i], &gPrevious[i], nullptr);
-    sigaction(SIGPIPE, &gPreviousPipe, nullptr);
+    for (std::size_t i = 0; i < std::size(kIgnored); ++i)
+        sigaction(kIgnored[i], &gPreviousIgnored[i], nullptr);
     close(gPipe[0]);
     close(gPipe[1]);
     gPipe[0] = gPipe[1] = -1;

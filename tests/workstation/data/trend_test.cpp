@@ -1,5 +1,6 @@
 // Trend recording into trend.tmp, trend files saved and shown, and the listing.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -266,6 +267,29 @@ TEST_F(Trends, ALineThatFillsTheDiskIsCutOffSoTheFileEndsWithItsLastWholeLine) {
     EXPECT_EQ(lines("trend.tmp"), (std::vector<std::string>{"22:13:20 L1"}));
     EXPECT_EQ(storedCount(bytes), 1U) << "its count is its lines";
     EXPECT_EQ(main->trendWindow->trendList->lineCount, 1);
+}
+
+TEST_F(Trends, UnderAFileSizeLimitTheRecordingEndsWithWholeLinesAndTheirCount) {
+    startRecording();
+    arrive(5, "M1\r\n");
+    passes(5);
+    const auto recorded = static_cast<rlim_t>(drive->read("trend.tmp").size());
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit limit = previous;
+    limit.rlim_cur = recorded + 20; // the next line of 28 bytes stops inside
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    arrive(5, "M2 -12.345 V DC\r\n"); // the program lives on past the limit
+    arrive(25, "M3\r\n");
+    passes(10);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    EXPECT_EQ(main->trendRunning, 0);
+    EXPECT_EQ(frontMessage(),
+              "Disk error occurred while processing:\nM2 -12.345 V DC\n\nTrend has been stopped.");
+    std::string bytes = drive->read("trend.tmp");
+    EXPECT_EQ(bytes.size(), recorded);
+    EXPECT_EQ(lines("trend.tmp"), (std::vector<std::string>{"22:13:20 M1"}));
+    EXPECT_EQ(storedCount(bytes), 1U);
 }
 
 TEST_F(Trends, SaveMovesTrendTmpThenCopiesAndKeepsTheShownFileWhenSavedOntoItself) {
