@@ -44,8 +44,8 @@ public:
             return failed;
         }
         if (dos::writePrinterDevice(fd_, &c, 1) != 0) {
-            std::uint8_t s = (errno == EAGAIN || errno == ETIMEDOUT) ? PRINTER_TIMEOUT
-                                                                     : PRINTER_IO_ERROR;
+            std::uint8_t s =
+                (errno == EAGAIN || errno == ETIMEDOUT) ? PRINTER_TIMEOUT : PRINTER_IO_ERROR;
             closeDevice();
             return s;
         }

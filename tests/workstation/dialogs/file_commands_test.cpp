@@ -232,7 +232,8 @@ TEST_F(FileCommands, SaveAsOntoAnExistingFileWithTheDiskFullKeepsThatFileWhole) 
         limitDiskRoom(room);
         accept(c.name);
         dos::setWriteHookForTests({});
-        EXPECT_EQ(frontMessage(), std::string("Not enough disk space to save file ") + c.name + ".");
+        EXPECT_EQ(frontMessage(),
+                  std::string("Not enough disk space to save file ") + c.name + ".");
         closeFront();
         EXPECT_TRUE(drive->read(c.name) == old) << "byte for byte";
         EXPECT_FALSE(fs::exists(drive->path() / "old.$$$")) << "the new file is gone";
