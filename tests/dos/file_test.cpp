@@ -3,9 +3,14 @@
 
 #include "temp_drives.h"
 
+#include "pc/clock.h"
+
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -247,6 +252,36 @@ TEST_F(FileTest, PrinterNamesOpenTheirHostPathsAndNeverCreateThem) {
     ::unsetenv("QL470_LPT1");
     EXPECT_EQ(dos::printerPath(1), "/dev/lp0");
     EXPECT_EQ(dos::printerPath(2), (drives.base() / "absent").string());
+}
+
+TEST_F(FileTest, APipePrinterThatTakesNothingTimesOutAndOneThatGoesFailsTheWrite) {
+    auto fifo = drives.base() / "lpt1";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::setenv("QL470_LPT1", fifo.c_str(), 1);
+    pc::ManualClock clock(0);
+    pc::ScopedClock scoped(clock);
+    auto previous = std::signal(SIGPIPE, SIG_IGN); // as the programs have it
+
+    EXPECT_EQ(dos::open("LPT1", dos::WRONLY | dos::TEXT), -1) << "nobody reads the pipe";
+    EXPECT_EQ(errno, ETIMEDOUT);
+    EXPECT_GE(clock.peekMs(), dos::PRINTER_WAIT_MS);
+    EXPECT_LE(clock.peekMs(), dos::PRINTER_WAIT_MS + 100);
+
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+    int h = dos::open("LPT1", dos::WRONLY | dos::BINARY);
+    ASSERT_GE(h, 0);
+    const std::string listing(20000, 'x'); // more than the pipe holds, and nobody reads
+    std::int64_t start = clock.peekMs();
+    EXPECT_EQ(dos::write(h, listing.data(), static_cast<unsigned>(listing.size())), -1);
+    EXPECT_EQ(errno, ETIMEDOUT);
+    EXPECT_LE(clock.peekMs() - start, dos::PRINTER_WAIT_MS + 100);
+    ::close(reader);
+    EXPECT_EQ(dos::write(h, "y", 1), -1) << "the reader has gone";
+    EXPECT_EQ(errno, EPIPE);
+    dos::close(h);
+    std::signal(SIGPIPE, previous);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,58 +18,56 @@ namespace {
 
 constexpr std::uint8_t NOT_THERE = PRINTER_IO_ERROR | PRINTER_TIMEOUT;
 
-// A printer at a host path: a file, a USB printer or a parallel port device.
+// A printer at a host path: a file, a pipe to a print filter, a USB printer or a
+// parallel port device. A job runs from the status asked before it to its end:
+// the device stays open meanwhile, so every byte of the job, a form feed in the
+// data too, reaches a spooler or a pipe's reader as one job.
 class HostPrinter : public PrinterDevice {
 public:
     explicit HostPrinter(int number) : number_(number) {}
     ~HostPrinter() override { closeDevice(); }
 
     std::uint8_t status() override {
-        if (!inJob_) {
-            closeDevice(); // a new job: the settings may name another device by now
+        closeDevice(); // a new job: the settings may name another device by now
+        if (std::uint8_t failed = openDevice()) {
+            return failed;
         }
-        if (!openDevice()) {
-            return NOT_THERE;
-        }
-        return portStatus();
-    }
-
-    std::uint8_t print(std::uint8_t c) override {
-        if (!openDevice()) {
-            return NOT_THERE;
-        }
-        ssize_t n;
-        do {
-            n = ::write(fd_, &c, 1);
-        } while (n < 0 && errno == EINTR);
-        if (n != 1) {
-            std::uint8_t s = (n < 0 && (errno == EAGAIN || errno == ETIMEDOUT)) ? PRINTER_TIMEOUT
-                                                                                : PRINTER_IO_ERROR;
-            closeDevice();
-            return s;
-        }
-        inJob_ = true;
         std::uint8_t s = portStatus();
-        if (c == 0x0C) {
-            closeDevice(); // the job is complete: a spooler or device may start it
+        if (s != PRINTER_READY) {
+            closeDevice(); // nothing will be printed
         }
         return s;
     }
 
+    std::uint8_t print(std::uint8_t c) override {
+        if (std::uint8_t failed = openDevice()) {
+            return failed;
+        }
+        if (dos::writePrinterDevice(fd_, &c, 1) != 0) {
+            std::uint8_t s =
+                (errno == EAGAIN || errno == ETIMEDOUT) ? PRINTER_TIMEOUT : PRINTER_IO_ERROR;
+            closeDevice();
+            return s;
+        }
+        return portStatus();
+    }
+
+    void endJob() override { closeDevice(); }
+
 private:
-    bool openDevice() {
+    // 0 when the device is open, else the status that says why it is not.
+    std::uint8_t openDevice() {
         if (fd_ >= 0) {
-            return true;
+            return 0;
         }
         // The printer's path comes from the user's settings; it is opened, never created.
-        std::string path = dos::printerPath(number_ + 1);
-        fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+        fd_ = dos::openPrinterDevice(number_ + 1);
         if (fd_ < 0) {
-            return false;
+            return errno == ETIMEDOUT ? PRINTER_TIMEOUT : NOT_THERE;
         }
         struct stat st {};
         isPort_ = ::fstat(fd_, &st) == 0 && S_ISCHR(st.st_mode);
-        return true;
+        return 0;
     }
 
     void closeDevice() {
@@ -78,7 +75,6 @@ private:
             ::close(fd_);
             fd_ = -1;
         }
-        inJob_ = false;
     }
 
     // A parallel port reports its status register; anything else that opened is ready.
@@ -98,7 +94,6 @@ private:
     int number_;
     int fd_ = -1;
     bool isPort_ = false;
-    bool inJob_ = false; // characters went out since the device was opened
 };
 
 HostPrinter hostPrinters[2] = {HostPrinter(0), HostPrinter(1)};
@@ -121,6 +116,12 @@ std::uint8_t printerStatus(int printer) {
 std::uint8_t printCharacter(int printer, std::uint8_t c) {
     PrinterDevice* d = deviceFor(printer);
     return d != nullptr ? d->print(c) : NOT_THERE;
+}
+
+void endPrintJob(int printer) {
+    if (PrinterDevice* d = deviceFor(printer)) {
+        d->endJob();
+    }
 }
 
 void setPrinterDeviceForTests(int printer, PrinterDevice* device) {

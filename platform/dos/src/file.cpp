@@ -2,6 +2,7 @@
 
 #include "dos/printer.h"
 #include "internal.h"
+#include "pc/clock.h"
 
 #include <cerrno>
 #include <climits>
@@ -53,15 +54,26 @@ bool dropAhead(int fd, Handle& h) {
 }
 
 // Store all of data or fail. The host may store fewer bytes than asked (a disk
-// that fills up does so first); writing on then gives the reason.
+// that fills up does so first); writing on then gives the reason. Only printers
+// are open without blocking: one that takes nothing for a while has timed out.
 bool writeAll(int fd, const char* data, std::size_t count) {
     std::size_t done = 0;
+    std::int64_t deadline = 0;
+    bool spun = false;
     while (done < count) {
         ssize_t n = writeHook() ? writeHook()(fd, data + done, count - done)
                                 : ::write(fd, data + done, count - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            if (errno == EAGAIN) {
+                if (deadline == 0)
+                    deadline = pc::runtimeClock().nowMs() + PRINTER_WAIT_MS;
+                if (detail::awaitPrinter(fd, deadline, spun))
+                    continue;
+                errno = ETIMEDOUT;
+                return false;
+            }
             errno = detail::mapErrno(errno);
             return false;
         }
@@ -70,6 +82,8 @@ bool writeAll(int fd, const char* data, std::size_t count) {
             return false;
         }
         done += static_cast<std::size_t>(n);
+        deadline = 0; // it took something: the wait starts again
+        spun = false;
     }
     return true;
 }
@@ -117,10 +131,9 @@ int open(const char* path, int flags, int permission) {
             errno = EACCES;
             return -1;
         }
-        // Never created: a printer that is not there is a failed open.
-        fd = ::open(printerPath(printer).c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+        fd = openPrinterDevice(printer);
         if (fd < 0)
-            return fail(errno);
+            return -1;
     } else {
         detail::Resolved r;
         if (detail::resolveParts(path, (flags & CREAT) != 0, r) != 0)
@@ -264,6 +277,18 @@ int commit(int handle) {
     return 0;
 }
 
+int chsize(int handle, long size) {
+    if (!find(handle))
+        return -1;
+    if (size < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (::ftruncate(handle, static_cast<off_t>(size)) != 0)
+        return fail(errno);
+    return 0;
+}
+
 int unlink(const char* path) {
     detail::Resolved r;
     if (!path || detail::resolveParts(path, false, r) != 0)
@@ -392,6 +417,10 @@ int replace(const char* newFile, const char* path) {
     if (::rename(from.host.c_str(), target.c_str()) != 0)
         return fail(errno);
     return 0;
+}
+
+int writePrinterDevice(int fd, const void* data, std::size_t count) {
+    return writeAll(fd, static_cast<const char*>(data), count) ? 0 : -1;
 }
 
 int hostDescriptor(int handle) {

@@ -1,6 +1,7 @@
 #pragma once
 // Shared between the dos layer's sources.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ struct Resolved {
     std::string host;
     bool exists = false; // the last component was found on the host
 };
+// One step of waiting for a printer descriptor (or, fd < 0, for its open) to
+// take bytes: false when deadlineMs has passed or the abort check says so.
+// spun carries over between steps of one wait (start it false).
+bool awaitPrinter(int fd, std::int64_t deadlineMs, bool& spun);
+
 // 0, or an errno value (errno is set too).
 int resolveParts(const std::string& dosPath, bool create, Resolved& out);
 

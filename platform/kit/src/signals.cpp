@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction gPrevious[std::size(kSignals)];
+constexpr int kIgnored[] = {SIGPIPE, SIGXFSZ};
+struct sigaction gPreviousIgnored[std::size(kIgnored)];
 int gPipe[2] = {-1, -1};
 int gUsers = 0;
 
@@ -38,6 +40,14 @@ int acquireSignalPipe() {
         sa.sa_flags = SA_RESTART;
         sigaction(kSignals[i], &sa, &gPrevious[i]);
     }
+    // A pipe whose reader has gone (a printer that is a pipe to a print filter)
+    // and a file that reaches the file-size limit fail the write (EPIPE, EFBIG),
+    // which the program reports, instead of ending it.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (std::size_t i = 0; i < std::size(kIgnored); ++i)
+        sigaction(kIgnored[i], &ignore, &gPreviousIgnored[i]);
     return gPipe[0];
 }
 
@@ -48,6 +58,8 @@ void releaseSignalPipe() {
         return;
     for (std::size_t i = 0; i < std::size(kSignals); ++i)
         sigaction(kSignals[i], &gPrevious[i], nullptr);
+    for (std::size_t i = 0; i < std::size(kIgnored); ++i)
+        sigaction(kIgnored[i], &gPreviousIgnored[i], nullptr);
     close(gPipe[0]);
     close(gPipe[1]);
     gPipe[0] = gPipe[1] = -1;

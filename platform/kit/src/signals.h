@@ -2,6 +2,8 @@
 // SIGINT, SIGTERM and SIGHUP taken out of their handlers: each handler only
 // writes the signal's number into a pipe, whose read end the event manager
 // waits on beside the input. Everything else happens in the event loop.
+// SIGPIPE and SIGXFSZ are ignored meanwhile: a write to a pipe nobody reads any
+// more, or beyond the file-size limit, fails instead of ending the program.
 
 namespace kit::detail {
 

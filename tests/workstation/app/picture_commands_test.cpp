@@ -1,5 +1,8 @@
 // Get picture, opening a .47s file, the picture window and Print.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -11,6 +14,8 @@
 #include "app/status_field.h"
 #include "bios/fake_printer.h"
 #include "data/picture.h"
+#include "dos/file.h"
+#include "dos/printer.h"
 #include "kit/controls.h"
 #include "link/meter_link.h"
 #include "workbench.h"
@@ -92,6 +97,7 @@ TEST_F(PictureCommands, GetPictureInTextModeShowsTheTextAndCanBePrinted) {
     bios::ScopedPrinter scoped(0, printer);
     EXPECT_EQ(w.handleEvent(KitEvent(CMD_PRINT, 0)), CMD_PRINT);
     EXPECT_EQ(printer.printed, std::string(testPicture.begin(), testPicture.end()) + "\x0c");
+    EXPECT_EQ(printer.jobEnds, std::vector<std::size_t>{7216}) << "one job, ended by its form feed";
     EXPECT_STREQ(statusLineText(), connectedText);
 
     // Closing the data window deletes the object held by MAIN_WIN alone.
@@ -297,6 +303,123 @@ TEST_F(Picture350Lines, TitleInFontOneAndThePictureWhole) {
     }
     EXPECT_TRUE(bottomRowDrawn) << "the test picture's frame closes its last row";
     w.closeDataWindow();
+}
+
+} // namespace
+
+namespace {
+
+// File - Print of a picture on a printer that is a pipe to a print filter.
+class PipePrinterPrint : public PictureCommands {
+protected:
+    void SetUp() override {
+        PictureCommands::SetUp();
+        char pattern[] = "/tmp/ql470-pipe-XXXXXX";
+        dir = ::mkdtemp(pattern);
+        fifo = dir + "/lpt1";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        ::setenv("QL470_LPT1", fifo.c_str(), 1);
+    }
+    void TearDown() override {
+        dos::setWriteHookForTests({});
+        stopTransfersOnTermination(false);
+        if (reader >= 0) {
+            ::close(reader);
+        }
+        ::unsetenv("QL470_LPT1");
+        ::unlink(fifo.c_str());
+        ::rmdir(dir.c_str());
+        PictureCommands::TearDown();
+    }
+    // A shown picture whose raster holds form feeds.
+    PictureObject& showPicture() {
+        MAIN_WIN& w = connectedWindow();
+        w.handleEvent(KitEvent(CMD_GET_PICTURE, 0));
+        auto* picture = dynamic_cast<PictureObject*>(w.pictureObject);
+        EXPECT_NE(picture, nullptr);
+        picture->stream[17] = 0x0C;
+        picture->stream[3000] = 0x0C;
+        return *picture;
+    }
+    void startReader() {
+        if (reader >= 0) {
+            ::close(reader);
+        }
+        reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    }
+    std::string drain(bool& eof) {
+        std::string got;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(reader, buf, sizeof buf)) > 0) {
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        eof = n == 0;
+        return got;
+    }
+    bool printerErrorShown() {
+        return frontMessage() == "Printer error detected.\nCheck the printer and try again.";
+    }
+    std::string dir, fifo;
+    int reader = -1;
+};
+
+TEST_F(PipePrinterPrint, ThePictureArrivesAsOneJobAndAReaderThatLeavesIsAPrinterError) {
+    PictureObject& picture = showPicture();
+    const std::string job =
+        std::string(picture.stream, picture.stream + PICTURE_STREAM_SIZE) + "\x0c";
+    startReader();
+    ASSERT_GE(reader, 0);
+    const std::size_t windows = windowCount();
+    main->handleEvent(KitEvent(CMD_PRINT, 0));
+    bool eof = false;
+    EXPECT_EQ(drain(eof), job) << "the stream and the form feed, the raster's 0x0C included";
+    EXPECT_TRUE(eof) << "and the job ended there";
+    EXPECT_EQ(windowCount(), windows) << "no message";
+
+    // The filter stops reading after 1000 bytes and closes the pipe.
+    std::size_t written = 0;
+    dos::setWriteHookForTests([&](int fd, const void* p, std::size_t n) -> ssize_t {
+        if (written == 1000 && reader >= 0) {
+            ::close(reader);
+            reader = -1;
+        }
+        written += n;
+        return ::write(fd, p, n);
+    });
+    startReader();
+    main->handleEvent(KitEvent(CMD_PRINT, 0)); // the program ignores the SIGPIPE
+    dos::setWriteHookForTests({});
+    EXPECT_EQ(written, 1001u) << "stopped at the first failed byte";
+    ASSERT_EQ(windowCount(), windows + 1);
+    EXPECT_TRUE(printerErrorShown()) << frontMessage();
+    EXPECT_EQ(screen->pointer, PointerShape::normal);
+
+    // The program goes on: the next print reaches a new reader whole.
+    startReader();
+    main->handleEvent(KitEvent(CMD_PRINT, 0));
+    EXPECT_EQ(drain(eof), job);
+    EXPECT_TRUE(eof);
+}
+
+TEST_F(PipePrinterPrint, NobodyReadingFailsWithinTheBoundOrAtOnceWhenTheProgramMustEnd) {
+    showPicture();
+    stopTransfersOnTermination(true); // as the program runs
+    std::size_t windows = windowCount();
+    std::int64_t start = clock.peekMs();
+    main->handleEvent(KitEvent(CMD_PRINT, 0));
+    EXPECT_GE(clock.peekMs() - start, dos::PRINTER_WAIT_MS);
+    EXPECT_LT(clock.peekMs() - start, dos::PRINTER_WAIT_MS + 200);
+    ASSERT_EQ(windowCount(), windows + 1);
+    EXPECT_TRUE(printerErrorShown()) << frontMessage();
+
+    std::raise(SIGTERM);
+    start = clock.peekMs();
+    main->handleEvent(KitEvent(CMD_PRINT, 0));
+    EXPECT_LT(clock.peekMs() - start, 1000);
+    KitEvent next;
+    ASSERT_EQ(eventManager->getEvent(next, Q_NO_WAIT), 0);
+    EXPECT_EQ(next.type, EV_TERMINATE) << "the main loop ends the program next";
 }
 
 } // namespace

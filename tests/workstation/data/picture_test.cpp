@@ -513,6 +513,7 @@ TEST_F(PicturePrint, PaperOutStopsAtThatByteWithoutAFormFeed) {
         std::size_t windows = windowCount();
         picture.printPicture(0);
         EXPECT_EQ(printer.printed, std::string(s.begin(), s.begin() + 101)) << int(status);
+        EXPECT_EQ(printer.jobEnds, std::vector<std::size_t>{101}) << "the job ends there";
         ASSERT_EQ(windowCount(), windows + 1);
         EXPECT_EQ(frontMessage(), printerError);
         EXPECT_EQ(screen->pointer, kit::PointerShape::normal);

@@ -1,5 +1,6 @@
 // Trend recording into trend.tmp, trend files saved and shown, and the listing.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -236,6 +237,59 @@ TEST_F(Trends, AFailedWriteStopsTheRecordingAndKeepsTheLinesBefore) {
     std::string bytes = drive->read("trend.tmp");
     EXPECT_EQ(lines("trend.tmp"), (std::vector<std::string>{"22:13:20 B1"}));
     EXPECT_EQ(storedCount(bytes), 1U) << "the failed line is not counted";
+}
+
+TEST_F(Trends, ALineThatFillsTheDiskIsCutOffSoTheFileEndsWithItsLastWholeLine) {
+    startRecording();
+    // The disk fills inside the second line: its first bytes are stored, then no more.
+    bool full = false;
+    dos::setWriteHookForTests([&full](int fd, const void* data, std::size_t n) -> ssize_t {
+        if (::lseek(fd, 0, SEEK_CUR) < 47) {
+            return ::write(fd, data, n); // the header, rewritten in place at the stop
+        }
+        if (!full && memmem(data, n, "L2", 2) != nullptr) {
+            full = true;
+            return ::write(fd, data, 5);
+        }
+        if (full) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::write(fd, data, n);
+    });
+    arrive(5, "L1\r\n");
+    arrive(25, "L2 and more\r\n");
+    passes(10);
+    EXPECT_EQ(main->trendRunning, 0);
+    std::string bytes = drive->read("trend.tmp");
+    ASSERT_GT(bytes.size(), 47u);
+    EXPECT_EQ(bytes.back(), '\n') << "no part of a line at the end";
+    EXPECT_EQ(lines("trend.tmp"), (std::vector<std::string>{"22:13:20 L1"}));
+    EXPECT_EQ(storedCount(bytes), 1U) << "its count is its lines";
+    EXPECT_EQ(main->trendWindow->trendList->lineCount, 1);
+}
+
+TEST_F(Trends, UnderAFileSizeLimitTheRecordingEndsWithWholeLinesAndTheirCount) {
+    startRecording();
+    arrive(5, "M1\r\n");
+    passes(5);
+    const auto recorded = static_cast<rlim_t>(drive->read("trend.tmp").size());
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit limit = previous;
+    limit.rlim_cur = recorded + 20; // the next line of 28 bytes stops inside
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    arrive(5, "M2 -12.345 V DC\r\n"); // the program lives on past the limit
+    arrive(25, "M3\r\n");
+    passes(10);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    EXPECT_EQ(main->trendRunning, 0);
+    EXPECT_EQ(frontMessage(),
+              "Disk error occurred while processing:\nM2 -12.345 V DC\n\nTrend has been stopped.");
+    std::string bytes = drive->read("trend.tmp");
+    EXPECT_EQ(bytes.size(), recorded);
+    EXPECT_EQ(lines("trend.tmp"), (std::vector<std::string>{"22:13:20 M1"}));
+    EXPECT_EQ(storedCount(bytes), 1U);
 }
 
 TEST_F(Trends, SaveMovesTrendTmpThenCopiesAndKeepsTheShownFileWhenSavedOntoItself) {

@@ -3,6 +3,7 @@
 #include "app/connection.h"
 #include "app/startup.h"
 #include "bios/disk.h"
+#include "data/config_record.h"
 #include "data/picture.h"
 #include "data/trend_window.h"
 #include "dos/file.h"
@@ -232,8 +233,62 @@ TEST_F(FileCommands, AWriteProtectedFloppyAndAFullDiskWriteNothing) {
     dos::setWriteHookForTests({});
     EXPECT_EQ(frontMessage(), "Not enough disk space to save file full.47s.");
     EXPECT_FALSE(fs::exists(drive->path() / "full.47s"));
-    EXPECT_EQ(title(), "Quillon 470 - full.47s") << "named before the write";
+    EXPECT_FALSE(fs::exists(drive->path() / "full.$$$"));
+    EXPECT_EQ(title(), "Quillon 470 - (Untitled)") << "named only once saved";
     EXPECT_EQ(w.savedFlag, 0);
+}
+
+TEST_F(FileCommands, SaveAsOntoAnExistingFileWithTheDiskFullKeepsThatFileWhole) {
+    MAIN_WIN& w = mainWindow();
+    struct Case {
+        const char* name;
+        int type;
+        std::size_t room; // where the disk fills
+    } cases[] = {
+        {"old.47s", TYPE_PICTURE, 10},  // in the identity block
+        {"old.47s", TYPE_PICTURE, 100}, // in the picture
+        {"old.pcx", TYPE_PCX, 500},
+        {"old.47c", TYPE_CONFIG, 30},
+    };
+    const std::string old = std::string("an earlier file\0\x0c\n", 18) + std::string(9000, 'o');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " room " + std::to_string(c.room));
+        w.closeDataWindow();
+        if (c.type == TYPE_CONFIG) {
+            showFakeSetup();
+            w.configRecord = new ConfigRecord();
+            w.savedFlag = 0;
+        } else {
+            showPicture();
+        }
+        drive->write(c.name, old);
+        const std::string before = title();
+        w.handleEvent(KitEvent(CMD_SAVE_AS));
+        if (c.type == TYPE_PCX) {
+            chooseType(TYPE_PCX);
+        }
+        apptest::pushKeys(*screen, {key::LEFT, key::ENTER}); // Yes, overwrite
+        std::size_t room = c.room;
+        limitDiskRoom(room);
+        accept(c.name);
+        dos::setWriteHookForTests({});
+        EXPECT_EQ(frontMessage(),
+                  std::string("Not enough disk space to save file ") + c.name + ".");
+        closeFront();
+        EXPECT_TRUE(drive->read(c.name) == old) << "byte for byte";
+        EXPECT_FALSE(fs::exists(drive->path() / "old.$$$")) << "the new file is gone";
+        EXPECT_EQ(title(), before);
+        EXPECT_EQ(w.savedFlag, 0);
+        EXPECT_TRUE(attached()) << "for another try";
+
+        // With room the new file takes the old one's place.
+        apptest::pushKeys(*screen, {key::LEFT, key::ENTER});
+        accept(c.name);
+        EXPECT_EQ(w.savedFlag, 1);
+        EXPECT_TRUE(drive->read(c.name) != old);
+        EXPECT_EQ(title(), std::string("Quillon 470 - ") + c.name);
+        EXPECT_FALSE(fs::exists(drive->path() / "old.$$$"));
+    }
 }
 
 TEST_F(FileCommands, AskSaveChangesRunsSaveAsAndAnswersWhetherItSaved) {
@@ -270,6 +325,33 @@ TEST_F(FileCommands, SaveAsOfARecordingTrendStopsItFirstAndKeepsOntoItself) {
     EXPECT_EQ(title(), "Quillon 470 - rec.47t");
     std::string saved = drive->read("rec.47t");
     ASSERT_GE(saved.size(), 47u);
+    // Copied onto an existing file of a full disk: that file stays whole.
+    const std::string old = std::string(60, 'k');
+    drive->write("keep.47t", old);
+    w.savedFlag = 0;
+    w.handleEvent(KitEvent(CMD_SAVE_AS));
+    apptest::pushKeys(*screen, {key::LEFT, key::ENTER}); // Yes, overwrite
+    std::size_t room = 20;
+    limitDiskRoom(room);
+    accept("keep");
+    dos::setWriteHookForTests({});
+    EXPECT_EQ(frontMessage(), "Not enough disk space to save file keep.47t.");
+    closeFront();
+    EXPECT_EQ(drive->read("keep.47t"), old);
+    EXPECT_FALSE(fs::exists(drive->path() / "keep.$$$"));
+    EXPECT_EQ(title(), "Quillon 470 - rec.47t");
+    EXPECT_EQ(drive->read("rec.47t"), saved) << "the shown file too";
+    // And a new name on the full disk leaves no file behind.
+    room = 20;
+    limitDiskRoom(room);
+    accept("new");
+    dos::setWriteHookForTests({});
+    EXPECT_EQ(frontMessage(), "Not enough disk space to save file new.47t.");
+    closeFront();
+    EXPECT_FALSE(fs::exists(drive->path() / "new.47t"));
+    EXPECT_FALSE(fs::exists(drive->path() / "new.$$$"));
+    windowManager->removeWindow(&ds());
+
     // Saved again onto the file it shows: the data stays.
     w.savedFlag = 0;
     w.handleEvent(KitEvent(CMD_SAVE_AS));

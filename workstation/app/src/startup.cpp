@@ -16,6 +16,7 @@
 #include "dialogs/directory_service.h"
 #include "dos/console.h"
 #include "dos/path.h"
+#include "dos/printer.h"
 #include "kit/kit.h"
 #include "kit/program_setup.h"
 #include "pc/memory.h"
@@ -130,12 +131,15 @@ void setDisplayFactoryForTests(DisplayFactory factory) {
 void stopTransfersOnTermination(bool on) {
     if (!on) {
         serialSetAbortCheck({});
+        dos::setPrinterAbortCheck({});
         return;
     }
-    serialSetAbortCheck([] {
+    auto terminating = [] {
         EventManager* em = kit::eventManager();
         return em != nullptr && em->terminationPending();
-    });
+    };
+    serialSetAbortCheck(terminating);
+    dos::setPrinterAbortCheck(terminating);
 }
 
 void installWorkstationTables() {

@@ -195,3 +195,11 @@ std::int16_t writeSectionHeader(const SectionHeader& header, int handle) {
     }
     return 0;
 }
+
+std::string newFileBeside(const char* path) {
+    std::string p(path);
+    std::size_t name = p.find_last_of("\\/:");
+    name = name == std::string::npos ? 0 : name + 1;
+    std::size_t dot = p.find('.', name);
+    return p.substr(0, dot == std::string::npos ? p.size() : dot) + ".$$$";
+}

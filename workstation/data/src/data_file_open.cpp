@@ -26,7 +26,11 @@ int MAIN_WIN::openDataFile() {
 }
 
 int MAIN_WIN::createDataFile() {
-    int handle = dos::open(dataFilePath, dos::RDWR | dos::CREAT | dos::TRUNC | dos::BINARY,
+    return createDataFileAt(dataFilePath);
+}
+
+int MAIN_WIN::createDataFileAt(const char* path) {
+    int handle = dos::open(path, dos::RDWR | dos::CREAT | dos::TRUNC | dos::BINARY,
                            dos::PERM_READ | dos::PERM_WRITE);
     if (handle < 0) {
         showErrorMessage(MSG_CANNOT_ACCESS, dataFileName);
@@ -37,7 +41,7 @@ int MAIN_WIN::createDataFile() {
     if (writeIdentity(identity, handle) != 0) {
         if (errno == ENOSPC) {
             showErrorMessage(MSG_DISK_FULL, dataFileName);
-            dos::unlink(dataFilePath);
+            dos::unlink(path);
         } else {
             showErrorMessage(MSG_WRITE_ERROR, dataFileName);
         }

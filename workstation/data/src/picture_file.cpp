@@ -168,6 +168,13 @@ std::int16_t PictureObject::exportPcx(const char* path) {
         errno = error; // the caller tells a full disk from other failures
         return FILE_WRITE_FAILED;
     }
+    // Through to the disk, so that a disk that fills only then still fails here.
+    if (dos::commit(handle) != 0) {
+        int error = errno;
+        dos::close(handle);
+        errno = error;
+        return FILE_WRITE_FAILED;
+    }
     if (dos::close(handle) != 0) {
         return FILE_WRITE_FAILED;
     }
@@ -182,11 +189,14 @@ void PictureObject::printPicture(int printer) {
     setPointer(kit::MOUSE_WAIT);
     for (std::size_t i = 0; i < PICTURE_STREAM_SIZE; ++i) {
         if ((bios::printCharacter(printer, stream[i]) & PRINTER_FAILURE) != 0) {
+            bios::endPrintJob(printer);
             setPointer(kit::MOUSE_NORMAL);
             showErrorMessage(MSG_PRINTER_ERROR);
             return;
         }
     }
     bios::printCharacter(printer, FORM_FEED); // its status does not matter
+    // The picture's own form feed ends the job; any 0x0C in the raster was data.
+    bios::endPrintJob(printer);
     setPointer(kit::MOUSE_NORMAL);
 }

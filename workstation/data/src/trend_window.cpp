@@ -208,11 +208,16 @@ std::int16_t TrendWindow::recordTrendLine(char* line) {
     dos::fstream& stream = *trendList->trendStream;
     // What the list's reads left in the stream's state is none of the recorder's.
     stream.clear();
-    stream.seekp(0, std::ios::end);
+    const std::streampos end = stream.seekp(0, std::ios::end).tellp();
     stream.write(text, static_cast<std::streamsize>(n));
     stream.flush();
     if (!stream.good()) {
         reopenStream(trendFilePath);
+        // A line that did not fit may have left its first bytes: the file ends with
+        // the last whole line, so that its lines are the ones counted.
+        if (end != std::streampos(-1) && trendList->trendStream->is_open()) {
+            dos::chsize(trendList->trendStream->fd(), static_cast<long>(end));
+        }
         trendList->handleEvent(KitEvent(TREND_LINE_ADDED));
         return 0;
     }
@@ -279,10 +284,17 @@ std::int16_t TrendWindow::saveTrendFile(const char* destination) {
             result = -1;
         }
     } else {
+        // The copy is made beside the destination and replaces it only when whole,
+        // so a copy that fails keeps a file that was there.
+        const std::string fresh = newFileBeside(destination);
         mouse(MOUSE_WAIT);
-        std::int16_t copied = fileCopy(trendFilePath, destination);
+        std::int16_t copied = fileCopy(trendFilePath, fresh.c_str());
         mouse(MOUSE_NORMAL);
+        if (copied == 0 && dos::replace(fresh.c_str(), destination) != 0) {
+            copied = static_cast<std::int16_t>(errno != 0 ? errno : EACCES);
+        }
         if (copied != 0) {
+            dos::remove(fresh.c_str());
             stream.open(trendFilePath, TREND_STREAM_MODE);
             result = copied == ENOSPC ? MSG_DISK_FULL : copied;
         } else {

@@ -11,6 +11,7 @@
 #include "app/main_win.h"
 #include "app/message_window.h"
 #include "bios/disk.h"
+#include "data/data_file.h"
 #include "data/trend_window.h"
 #include "dialogs/directory_service.h"
 #include "dos/file.h"
@@ -231,10 +232,13 @@ bool MAIN_WIN::saveShown(int kind) {
         if (trendRunning == 1) {
             sendSelf(CMD_TREND_STOP);
         }
-        // The trend that is shown already lives in this file: emptying it first would
-        // lose the recording.
+        // The file must be one the program can write. It is not emptied: an existing
+        // file stays whole until the trend replaces it (and the trend shown may live
+        // in it already).
+        bool created = false;
         if (!onItself) {
-            int handle = dos::open(dataFilePath, dos::RDWR | dos::CREAT | dos::TRUNC | dos::BINARY,
+            created = dataFileExists() == 0;
+            int handle = dos::open(dataFilePath, dos::RDWR | dos::CREAT | dos::BINARY,
                                    dos::PERM_READ | dos::PERM_WRITE);
             if (handle < 0) {
                 showErrorMessage(MSG_CANNOT_ACCESS, dataFilePath);
@@ -245,7 +249,9 @@ bool MAIN_WIN::saveShown(int kind) {
         int r = saveShownTrend();
         if (r == MSG_DISK_FULL) {
             showErrorMessage(MSG_DISK_FULL, dataFileName);
-            dos::unlink(dataFilePath);
+            if (created) {
+                dos::unlink(dataFilePath); // the empty file made above; an old one stays
+            }
             return false;
         }
         if (r != 0) {
@@ -255,29 +261,42 @@ bool MAIN_WIN::saveShown(int kind) {
         setTitleName(dataFileName);
         return true;
     }
-    setTitleName(dataFileName);
+    // The new file is written beside the old one and takes its place only when it
+    // is whole, so a failed write keeps the old file.
+    const std::string fresh = newFileBeside(dataFilePath);
     int r = -1;
     if (kind == 4) {
-        r = exportShownPicture();
+        r = exportShownPicture(fresh.c_str());
     } else {
-        int handle = createDataFile();
+        int handle = createDataFileAt(fresh.c_str());
         if (handle < 0) {
+            dos::remove(fresh.c_str());
             return false;
         }
         r = kind == 2 ? saveShownPicture(handle) : saveShownSetup(handle);
         if (r == 0) {
+            r = dos::commit(handle);
+            int error = errno;
             dos::close(handle);
+            errno = error;
         }
     }
     if (r != 0) {
         if (errno == ENOSPC) {
             showErrorMessage(MSG_DISK_FULL, dataFileName);
-            dos::unlink(dataFilePath);
         } else {
             showErrorMessage(MSG_WRITE_ERROR, dataFileName);
         }
+        dos::remove(fresh.c_str());
         return false;
     }
+    if (dos::replace(fresh.c_str(), dataFilePath) != 0) {
+        // A read-only file in the way, as creating it would have found.
+        showErrorMessage(kind == 4 ? MSG_WRITE_ERROR : MSG_CANNOT_ACCESS, dataFileName);
+        dos::remove(fresh.c_str());
+        return false;
+    }
+    setTitleName(dataFileName);
     return true;
 }
 

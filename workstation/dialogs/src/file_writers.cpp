@@ -13,9 +13,9 @@ int MAIN_WIN::saveShownPicture(int handle) {
     return picture != nullptr ? picture->savePictureFile(handle) : -1;
 }
 
-int MAIN_WIN::exportShownPicture() {
+int MAIN_WIN::exportShownPicture(const char* path) {
     auto* picture = dynamic_cast<PictureObject*>(pictureObject);
-    return picture != nullptr ? picture->exportPcx(dataFilePath) : -1;
+    return picture != nullptr ? picture->exportPcx(path) : -1;
 }
 
 int MAIN_WIN::saveShownSetup(int handle) {

@@ -1,10 +1,12 @@
 #pragma once
 // A printer for tests: answers a chosen status, or a chosen status at the n-th
-// character printed (counting from 1), and keeps every character it was given.
+// character printed (counting from 1), keeps every character it was given and
+// where each job ended.
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bios/printer.h"
 
@@ -22,10 +24,12 @@ public:
         auto it = statusAt.find(printed.size());
         return it != statusAt.end() ? it->second : ready;
     }
+    void endJob() override { jobEnds.push_back(printed.size()); }
 
     std::uint8_t ready;
     std::map<std::size_t, std::uint8_t> statusAt; // character number -> status after it
     std::string printed;
+    std::vector<std::size_t> jobEnds; // characters printed when each job ended
     int statusQueries = 0;
 };
 

@@ -10,7 +10,8 @@
 // quota and file-size limits count as a full disk too).
 //
 // "LPT1" and "LPT2" (any case, an optional trailing ':') open the printer
-// paths of printer.h for writing; a printer that is not there fails to open.
+// paths of printer.h for writing; a printer that is not there fails to open,
+// and one that takes nothing fails its open or write after a bounded wait.
 // Other DOS device names (NUL, CON, PRN, AUX, COMn, LPT3) are plain file
 // names here, so data "saved" to them is really stored. Only plain files open:
 // a FIFO, socket or device found under a file's name fails with EACCES at once.
@@ -53,6 +54,9 @@ long filelength(int handle);
 int close(int handle);
 // Write what the handle holds through to the disk (DOS's commit file). 0 or -1.
 int commit(int handle);
+// Make the file size bytes long: cut off what lies beyond, or extend it with
+// zeros. The position stays. 0 or -1.
+int chsize(int handle, long size);
 
 // Remove a file. 0 or -1.
 int unlink(const char* path);

@@ -89,6 +89,8 @@ public:
     // program's window; SIGTERM and SIGHUP make every later getEvent return
     // EV_TERMINATE at once, so that each loop, nested or not, ends (the
     // window manager answers it with EV_EXIT). requestTermination does the same.
+    // SIGPIPE and SIGXFSZ are ignored meanwhile: a write to a pipe whose reader
+    // has gone, or beyond the file-size limit, fails instead of ending the program.
     void requestTermination();
     bool terminating() const { return terminating_; }
     // Takes the signals that came meanwhile, as a wait would, and says whether the

@@ -58,6 +58,9 @@ public:
     // A full disk while creating shows the disk-full message and deletes the file.
     int openDataFile();
     int createDataFile();
+    // createDataFile on another path (the new file Save As writes beside the old);
+    // the messages still name dataFileName.
+    int createDataFileAt(const char* path);
 
     // Data windows and dialogs; null when none was made. A data window counts as shown
     // while it is among this window's children, a dialog as open while it is among
@@ -128,7 +131,7 @@ private:
     // trend: MSG_DISK_FULL when the disk is full).
     int saveShownTrend();
     int saveShownPicture(int handle);
-    int exportShownPicture();
+    int exportShownPicture(const char* path);
     int saveShownSetup(int handle);
 };
 

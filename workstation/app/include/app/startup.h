@@ -59,8 +59,8 @@ int workstationMain(int argc, char** argv);
 void installWorkstationTables();
 
 // While on, a serial transfer in progress (a picture takes a minute at 1200 baud,
-// and takes no events meanwhile) stops once a termination signal has come, so
-// that the program ends within a second from any state.
+// and takes no events meanwhile) and a wait for a printer stop once a termination
+// signal has come, so that the program ends within a second from any state.
 void stopTransfersOnTermination(bool on);
 
 // Tests: make the displays workstationMain asks for. mode is 4 or 3 for a

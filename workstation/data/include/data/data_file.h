@@ -13,6 +13,7 @@
 // and returns -996 or -995; a failed test of the content leaves it open.
 
 #include <cstdint>
+#include <string>
 
 struct FileIdentity {
     char typeName[11];
@@ -80,3 +81,8 @@ std::int16_t readSectionHeader(SectionHeader& header, int handle);
 // Writes the five fields and, when extraLength > 0, the extra part: 0 or -995
 // (handle closed).
 std::int16_t writeSectionHeader(const SectionHeader& header, int handle);
+
+// The name a new file is written under beside path, before it replaces the file
+// at path whole (Save As onto an existing file keeps that file until then):
+// path's name with the extension ".$$$".
+std::string newFileBeside(const char* path);
