@@ -87,7 +87,9 @@ TEST_F(KitTest, OwnerDrawnObjectsDrawOnRedisplayAndDisplayEventsOnly) {
     KitEvent show(EV_SHOW_INACTIVE);
     owner->handleEvent(show);
     EXPECT_EQ(owner->draws, before + 2);
-    // Typing into the string field redraws the field, not the window.
+    // Typing into the string field redraws the field, not the window (End first:
+    // the field opened current, its text marked, and a typed key would replace it).
+    key(key::END);
     int presents = screen->presents;
     key('x');
     EXPECT_EQ(owner->draws, before + 2);
@@ -155,6 +157,42 @@ TEST_P(AnyScreenKitTest, WindowAddedInFrontIsDrawnWhole) {
         delete gFrontWindow;
         delete behind;
     }
+}
+
+TEST_P(AnyScreenKitTest, TheMarkedTextIsDrawnInTheLookOfTheFocus) {
+    kittest::RecordingWindow* w = showMain();
+    auto* field = find<UIW_STRING>(w, 3);
+    ASSERT_TRUE(field->marked); // the window opened with it current
+    const bool text = display->displayIsText != 0;
+    // Where the text starts and the first cell (or pixel) behind it.
+    const Region& f = field->screen;
+    const int x = f.left + (text ? 0 : 2), y = f.top + (text ? 0 : 1);
+    const int behind = x + (text ? 3 : 3 * 8 + 1);
+    const int fieldColour = text ? CYAN : WHITE;
+    const MemoryBackend::TextDraw* drawn = screen->findText("abc");
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(int{drawn->palette.colorForeground}, int{WHITE});
+    EXPECT_EQ(int{drawn->palette.colorBackground}, int{BLUE});
+    EXPECT_EQ(int{screen->pixel(x, y)}, int{BLUE}) << "under the marked text";
+    EXPECT_EQ(int{screen->pixel(behind, y)}, fieldColour) << "the field beside it";
+    if (text) {
+        EXPECT_EQ(screen->attribute(x, y), 0x1F);
+    }
+    key(key::END);
+    drawn = screen->findText("abc");
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(int{drawn->palette.colorBackground}, fieldColour);
+    EXPECT_EQ(int{screen->pixel(x, y)}, fieldColour) << "unmarked";
+    // Marked again by Shift+Tab, but shown so only while its window is in front.
+    key(key::TAB);
+    key(key::SHIFT_TAB);
+    ASSERT_TRUE(field->marked);
+    EXPECT_EQ(int{screen->pixel(x, y)}, int{BLUE});
+    auto* plain = new UIW_WINDOW("PLAIN");
+    windows->addWindow(plain);
+    EXPECT_EQ(int{screen->pixel(x, y)}, fieldColour) << "in a window behind";
+    windows->addWindow(w);
+    EXPECT_EQ(int{screen->pixel(x, y)}, int{BLUE}) << "in front again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, AnyScreenKitTest, ::testing::Values(-1, 4));
