@@ -1,5 +1,6 @@
 // Windows built from the test data file, driven by scripted keys and clicks.
 
+#include "kit/shown_text.h"
 #include "kit_fixture.h"
 
 using namespace kit;
@@ -163,6 +164,37 @@ TEST_F(KitTest, TabShiftTabAClickAndTheProgramsTextMarkTheFieldAgain) {
     key(key::TAB);
     s->handleRequest(REQ_SET_TEXT, const_cast<char*>("b.47s"));
     EXPECT_FALSE(s->marked);
+}
+
+TEST_F(KitTest, DataFileTextsMarkHotKeysAndTheProgramsDataShowsAsItStands) {
+    RecordingWindow* w = showMain();
+    auto shown = [this](const char* s) {
+        const MemoryBackend::TextDraw* d = screen->findText(s);
+        return d ? shownCharacters(d->text, d->style.hotKeys) : std::string("<not drawn>");
+    };
+    EXPECT_EQ(shown("Test &Window"), "Test Window") << "the data file's title";
+    // A title the program sets: a setup's or a file's name, as it stands.
+    w->handleRequest(REQ_SET_TEXT, const_cast<char*>("Configuration 1 - R&D 3"));
+    EXPECT_EQ(shown("R&D 3"), "Configuration 1 - R&D 3");
+    EXPECT_TRUE(screen->contains("Configuration 1 - R&D 3")) << "on the cells";
+    // A row the program builds for a file's name: no hot key, Alt+D does nothing.
+    auto* row = new UIW_BUTTON(1, 14, 20, "r&d.47s", BTF_NO_3D, WOF_PLAIN_TEXT, nullptr, 10530);
+    w->addObject(row);
+    EXPECT_EQ(row->hotKey(), 0);
+    EXPECT_EQ(find<UIW_BUTTON>(w, 23)->hotKey(), 'r') << "the data file's \"&Rows\"";
+    EXPECT_TRUE(screen->contains("r&d.47s"));
+    key(key::altLetter('d'));
+    EXPECT_TRUE(w->codes.empty());
+    // A prompt marked plainText in the data file shows the path put into it as it is;
+    // another keeps the kit's marks ("&&" one "&") in what the program writes.
+    UIW_WINDOW texts("TEXTS");
+    ASSERT_EQ(texts.loadError(), "");
+    windows->addWindow(&texts);
+    find(&texts, 4)->handleRequest(REQ_SET_TEXT, const_cast<char*>("C:\\R&D"));
+    find(&texts, 2)->handleRequest(REQ_SET_TEXT, const_cast<char*>("DC && AC"));
+    EXPECT_EQ(shown("C:\\R&D"), "C:\\R&D");
+    EXPECT_EQ(shown("DC && AC"), "DC & AC");
+    windows->removeWindow(&texts);
 }
 
 TEST_F(KitTest, OtherObjectsAnswerGetTextWithTheirOwnBuffers) {
