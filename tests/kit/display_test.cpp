@@ -195,6 +195,49 @@ TEST_P(AnyScreenKitTest, TheMarkedTextIsDrawnInTheLookOfTheFocus) {
     EXPECT_EQ(int{screen->pixel(x, y)}, int{BLUE}) << "in front again";
 }
 
+TEST_P(AnyScreenKitTest, ComboItemsShowTheirBitmapsBesideTheirTextsInGraphics) {
+    const UI_BITMAP* dot = storage->bitmap("dot"); // 5 by 3, white in its middle
+    ASSERT_NE(dot, nullptr);
+    auto* w = new UIW_WINDOW(0, 0, 30, 12);
+    auto* combo = new UIW_COMBO_BOX(2, 1, 12, 4);
+    for (const char* drive : {"A:", "C:"})
+        combo->addObject(new UIW_BUTTON(0, 0, 10, drive, BTF_NO_3D, WOF_PLAIN_TEXT, nullptr, 0,
+                                        drive[0] == 'A' ? dot : nullptr));
+    w->addObject(combo);
+    windows->addWindow(w);
+    const bool graphics = display->displayIsText == 0;
+    // Whether the bitmap's white middle row stands left of where the text starts.
+    auto bitmapBefore = [&](const MemoryBackend::TextDraw& text) {
+        int y = text.region.top + (text.region.height() - dot->height) / 2 + 1;
+        for (int x = text.region.left - 9; x < text.region.left; ++x)
+            if (screen->pixel(x, y) == WHITE)
+                return true;
+        return false;
+    };
+    const MemoryBackend::TextDraw* field = screen->findText("A:");
+    ASSERT_NE(field, nullptr);
+    const int textStart = combo->screen.left + (graphics ? 2 : 0);
+    EXPECT_EQ(field->region.left, textStart + (graphics ? dot->width + 4 : 0)) << "in the field";
+    EXPECT_EQ(bitmapBefore(*field), graphics);
+    key(key::ENTER); // the list drops down
+    ASSERT_TRUE(combo->isOpen());
+    const UI_WINDOW_OBJECT* a = combo->fields()[0];
+    const UI_WINDOW_OBJECT* c = combo->fields()[1];
+    const MemoryBackend::TextDraw* rowA = nullptr;
+    const MemoryBackend::TextDraw* rowC = nullptr;
+    for (const auto& t : screen->textLog()) {
+        if (t.text == "A:" && t.region.top == a->screen.top)
+            rowA = &t;
+        if (t.text == "C:" && t.region.top == c->screen.top)
+            rowC = &t;
+    }
+    ASSERT_NE(rowA, nullptr);
+    ASSERT_NE(rowC, nullptr);
+    EXPECT_EQ(rowA->region.left, a->screen.left + (graphics ? dot->width + 4 : 0));
+    EXPECT_EQ(bitmapBefore(*rowA), graphics) << "in the open list";
+    EXPECT_EQ(rowC->region.left, c->screen.left) << "no bitmap: the text where it was";
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, AnyScreenKitTest, ::testing::Values(-1, 4));
 
 } // namespace
