@@ -238,6 +238,57 @@ TEST_P(AnyScreenKitTest, ComboItemsShowTheirBitmapsBesideTheirTextsInGraphics) {
     EXPECT_EQ(rowC->region.left, c->screen.left) << "no bitmap: the text where it was";
 }
 
+TEST_P(AnyScreenKitTest, AHelpTextLongerThanItsWindowScrollsToItsLastLine) {
+    UI_HELP_SYSTEM help("test.dat", windows.get(), 18);
+    help.showHelpContext(windows.get(), 8);
+    UIW_WINDOW* box = windows->front();
+    ASSERT_NE(box, nullptr);
+    UIW_TEXT* body = nullptr;
+    UIW_SCROLL_BAR* bar = nullptr;
+    for (auto* f : box->fields()) {
+        body = body ? body : dynamic_cast<UIW_TEXT*>(f);
+        bar = bar ? bar : dynamic_cast<UIW_SCROLL_BAR*>(f);
+    }
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(bar, nullptr);
+    // Whether a text was drawn whole inside the help text's region since the log was cleared.
+    auto drawnInside = [&](std::string_view s) {
+        for (const auto& t : screen->textLog())
+            if (t.text == s && body->screen.contains(t.region.left, t.region.top) &&
+                body->screen.contains(t.region.left, t.region.bottom))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(drawnInside("Help line 1"));
+    EXPECT_FALSE(drawnInside("The last paragraph."));
+    EXPECT_GT(bar->info.maximum, 0) << "the bar's range: the first lines the text can show";
+    EXPECT_EQ(bar->info.current, 0);
+    // The page keys and the arrows move through it; at the end the last line is shown.
+    screen->clearLog();
+    key(key::PAGE_DOWN);
+    EXPECT_EQ(body->topLine, body->rowsShown());
+    EXPECT_EQ(bar->info.current, body->topLine) << "the thumb follows";
+    for (int i = 0; i < 30; ++i)
+        key(key::DOWN);
+    EXPECT_EQ(box->current(), body) << "Down at the end stays in the text";
+    EXPECT_EQ(body->topLine, body->lastTopLine());
+    EXPECT_EQ(bar->info.current, bar->info.maximum);
+    EXPECT_TRUE(drawnInside("The last paragraph."));
+    key(key::PAGE_UP);
+    EXPECT_EQ(body->topLine, body->lastTopLine() - body->rowsShown());
+    key(key::HOME);
+    EXPECT_EQ(body->topLine, 0);
+    // A press on the bar's lower arrow scrolls a line, below its thumb a page.
+    const Region& b = bar->screen;
+    click(bar, (b.left + b.right) / 2, b.bottom);
+    EXPECT_EQ(body->topLine, 1);
+    click(bar, (b.left + b.right) / 2, b.bottom - (display->displayIsText ? 1 : 17));
+    EXPECT_EQ(body->topLine, 1 + body->rowsShown());
+    EXPECT_EQ(bar->info.current, body->topLine);
+    key(key::ESC);
+    EXPECT_EQ(windows->front(), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, AnyScreenKitTest, ::testing::Values(-1, 4));
 
 } // namespace
