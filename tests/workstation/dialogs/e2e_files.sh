@@ -89,7 +89,8 @@ waitFor "$connected"
 keys M-p; waitFor "Get picture"; keys g
 waitFor "A Picture has been acquired." 40
 waitFor "$connected"
-saveAs pic.47s pic.47s
+# The name field opens with its pattern marked: the name typed replaces it.
+fileMenu "Save As" a; keys -l pic; keys Enter; waitFor "Quillon 470 - pic.47s"
 # Onto the write-protected A:: the message, and nothing written.
 fileMenu "Save As" a; typeName 'a:\pic.47s'
 # (the message wraps after "Make sure")
