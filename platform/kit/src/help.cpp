@@ -26,7 +26,7 @@ public:
         int inner = width - 4;
         int rows = height - 5;
         // The bar's thickness in cells: one on text, 16 pixels on graphics.
-        int barCells = !withScrollBar ? 0
+        int barCells = !withScrollBar       ? 0
                        : detail::textMode() ? 1
                                             : (16 + detail::cellW() - 1) / detail::cellW();
         body_ = new UIW_TEXT(1, 0, inner - barCells, rows, text.c_str(), 0, TXF_READ_ONLY);
@@ -61,7 +61,7 @@ public:
         case EV_BOTTOM:
         case EV_SCROLL: // from the bar
             body_->handleEvent(event);
-            r = code;   // at either end the key does nothing else
+            r = code; // at either end the key does nothing else
             break;
         default:
             r = UIW_WINDOW::handleEvent(event);

@@ -195,17 +195,9 @@ protected:
 
 TEST_P(HelpTopics, EveryTopicScrollsToItsLastLine) {
     MAIN_WIN& w = mainWindow();
-    struct Topic {
-        int command;
-        const char* lastWords;
-    } topics[] = {
-        {10606, "The settings are kept in comm.cfg when the program ends."}, // context 8
-        {10602, nullptr}, {10603, nullptr}, {10604, nullptr}, {10605, nullptr},
-        {10607, nullptr}, {10608, nullptr}, {10609, nullptr},
-    };
-    for (const Topic& t : topics) {
-        SCOPED_TRACE(t.command);
-        w.handleEvent(KitEvent(t.command));
+    for (int command : {10602, 10603, 10604, 10605, 10606, 10607, 10608, 10609}) {
+        SCOPED_TRACE(command);
+        w.handleEvent(KitEvent(command));
         UIW_WINDOW* box = frontWindow();
         ASSERT_NE(box, &w);
         UIW_TEXT* body = nullptr;
@@ -223,8 +215,10 @@ TEST_P(HelpTopics, EveryTopicScrollsToItsLastLine) {
         const kit::MemoryBackend::TextDraw* drawn = screen->findText(last);
         ASSERT_NE(drawn, nullptr) << last;
         EXPECT_LE(drawn->region.bottom, body->screen.bottom) << last;
-        if (t.lastWords != nullptr) {
-            EXPECT_EQ(body->text.substr(body->text.size() - std::strlen(t.lastWords)), t.lastWords);
+        if (command == 10606) { // context 8, the communication settings
+            const std::string lastWords =
+                "The settings are kept in comm.cfg when the program ends.";
+            EXPECT_EQ(body->text.substr(body->text.size() - lastWords.size()), lastWords);
         }
         windowManager->removeWindow(box);
         delete box;

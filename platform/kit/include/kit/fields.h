@@ -68,7 +68,7 @@ public:
     int cursor = 0;  // insertion point (editable texts)
     // The lines as drawn in the current width (in characters).
     std::vector<std::string> wrappedLines() const;
-    // How many lines its region shows, and the first line shown when the last line is at the bottom.
+    // The lines its region shows; the first line shown with the last one at the bottom.
     int rowsShown() const;
     int lastTopLine() const;
 };
