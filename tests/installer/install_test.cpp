@@ -412,6 +412,29 @@ TEST_F(InstallWindow, DestinationRules) {
     EXPECT_EQ(made, (std::vector<std::string>{"have", "tools", "tools/x"}));
 }
 
+TEST_F(InstallWindow, ARefusedDestinationIsMarkedWhenTheFieldIsReachedAgain) {
+    auto* field = dynamic_cast<UIW_STRING*>(child(window, FIELD_DESTINATION));
+    ASSERT_NE(field, nullptr);
+    auto press = [this](std::initializer_list<int> keys) {
+        for (int k : keys) {
+            windowManager->handleEvent(KitEvent(DEVICE_KEYBOARD, k));
+            KitEvent e;
+            while (eventManager->getEvent(e, Q_NO_WAIT) == 0)
+                windowManager->handleEvent(e);
+        }
+    };
+    press({'n', 'e', 'w', ' ', 'd', 'i', 'r', key::TAB, key::ENTER});
+    EXPECT_EQ(message(), badDirectory("c:new dir"));
+    press({key::ENTER}); // OK: back in the window, on Install
+    ASSERT_EQ(windowManager->front(), window);
+    press({key::SHIFT_TAB});
+    EXPECT_EQ(window->current(), field);
+    EXPECT_TRUE(field->marked);
+    press({'\\', 'q', 'l', key::TAB, key::ENTER});
+    EXPECT_STREQ(window->destination, "c:\\ql") << "typed over the refused name";
+    EXPECT_EQ(message(), kDone);
+}
+
 TEST_F(InstallWindow, StatusTextsInOrderThenDone) {
     install("\\ql470");
     EXPECT_EQ(statusAtCommand,

@@ -91,7 +91,9 @@ protected:
         pump();
     }
     void click(const kit::UI_WINDOW_OBJECT* o) {
-        int x = (o->screen.left + o->screen.right) / 2, y = (o->screen.top + o->screen.bottom) / 2;
+        click(o, (o->screen.left + o->screen.right) / 2, (o->screen.top + o->screen.bottom) / 2);
+    }
+    void click(const kit::UI_WINDOW_OBJECT*, int x, int y) {
         screen->pushPointer(x, y, 1);
         screen->pushPointer(x, y, 0);
         pump();

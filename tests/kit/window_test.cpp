@@ -1,5 +1,6 @@
 // Windows built from the test data file, driven by scripted keys and clicks.
 
+#include "kit/shown_text.h"
 #include "kit_fixture.h"
 
 using namespace kit;
@@ -79,6 +80,7 @@ TEST_F(KitTest, RadioListMovesAndSelectsOneButton) {
 TEST_F(KitTest, StringFieldEditsItsOwnBuffer) {
     RecordingWindow* w = showMain();
     auto* s = find<UIW_STRING>(w, 3);
+    key(key::END); // the window opened with the field current: End unmarks its text
     key('d');
     key(key::BACKSPACE);
     key(key::BACKSPACE);
@@ -97,6 +99,102 @@ TEST_F(KitTest, StringFieldEditsItsOwnBuffer) {
     ASSERT_EQ(kittest::calls().size(), 1u);
     EXPECT_EQ(kittest::calls()[0].ccode, EV_SELECT);
     EXPECT_TRUE(w->codes.empty());
+}
+
+TEST_F(KitTest, AFieldThatOpensCurrentHasItsTextMarkedAndTheFirstKeyActsOnTheMark) {
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        const char* text;
+    } cases[] = {
+        {"a typed character replaces it", {'x', 'y'}, "xy"},
+        {"Backspace removes it", {key::BACKSPACE}, ""},
+        {"Delete removes it", {key::DEL}, ""},
+        {"Left unmarks it, the cursor at its start", {key::LEFT, 'x'}, "xabc"},
+        {"Right unmarks it, the cursor at its end", {key::RIGHT, 'x'}, "abcx"},
+        {"Home", {key::HOME, 'x'}, "xabc"},
+        {"End", {key::END, 'x'}, "abcx"},
+        {"End, then Backspace takes one character", {key::END, key::BACKSPACE}, "ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingWindow* w = showMain();
+        auto* s = find<UIW_STRING>(w, 3);
+        EXPECT_TRUE(s->marked);
+        for (int k : c.keys)
+            key(k);
+        EXPECT_EQ(s->text, c.text);
+        EXPECT_FALSE(s->marked);
+        EXPECT_EQ(w->current(), s) << "the key acted in the field";
+        windows->removeWindow(w);
+        delete w;
+    }
+}
+
+TEST_F(KitTest, TabShiftTabAClickAndTheProgramsTextMarkTheFieldAgain) {
+    RecordingWindow* w = showMain();
+    auto* s = find<UIW_STRING>(w, 3);
+    key(key::END);
+    key(key::TAB);
+    EXPECT_FALSE(s->marked) << "not current";
+    key(key::SHIFT_TAB);
+    EXPECT_TRUE(s->marked);
+    key('q');
+    EXPECT_EQ(s->text, "q");
+    // Back by Tab all round.
+    key(key::TAB);
+    for (int i = 0; i < 20 && w->current() != s; ++i)
+        key(key::TAB);
+    ASSERT_EQ(w->current(), s);
+    EXPECT_TRUE(s->marked);
+    // A click that brings the focus marks; a click in the field it is in places the cursor.
+    key(key::TAB);
+    click(s);
+    EXPECT_EQ(w->current(), s);
+    EXPECT_TRUE(s->marked);
+    click(s);
+    EXPECT_FALSE(s->marked);
+    key('z');
+    EXPECT_EQ(s->text, "qz");
+    // A text the program sets: marked in the current field, not in another.
+    s->handleRequest(REQ_SET_TEXT, const_cast<char*>("*.47s"));
+    EXPECT_TRUE(s->marked);
+    key('p');
+    EXPECT_EQ(s->text, "p");
+    key(key::TAB);
+    s->handleRequest(REQ_SET_TEXT, const_cast<char*>("b.47s"));
+    EXPECT_FALSE(s->marked);
+}
+
+TEST_F(KitTest, DataFileTextsMarkHotKeysAndTheProgramsDataShowsAsItStands) {
+    RecordingWindow* w = showMain();
+    auto shown = [this](const char* s) {
+        const MemoryBackend::TextDraw* d = screen->findText(s);
+        return d ? shownCharacters(d->text, d->style.hotKeys) : std::string("<not drawn>");
+    };
+    EXPECT_EQ(shown("Test &Window"), "Test Window") << "the data file's title";
+    // A title the program sets: a setup's or a file's name, as it stands.
+    w->handleRequest(REQ_SET_TEXT, const_cast<char*>("Configuration 1 - R&D 3"));
+    EXPECT_EQ(shown("R&D 3"), "Configuration 1 - R&D 3");
+    EXPECT_TRUE(screen->contains("Configuration 1 - R&D 3")) << "on the cells";
+    // A row the program builds for a file's name: no hot key, Alt+D does nothing.
+    auto* row = new UIW_BUTTON(1, 14, 20, "r&d.47s", BTF_NO_3D, WOF_PLAIN_TEXT, nullptr, 10530);
+    w->addObject(row);
+    EXPECT_EQ(row->hotKey(), 0);
+    EXPECT_EQ(find<UIW_BUTTON>(w, 23)->hotKey(), 'r') << "the data file's \"&Rows\"";
+    EXPECT_TRUE(screen->contains("r&d.47s"));
+    key(key::altLetter('d'));
+    EXPECT_TRUE(w->codes.empty());
+    // A prompt marked plainText in the data file shows the path put into it as it is;
+    // another keeps the kit's marks ("&&" one "&") in what the program writes.
+    UIW_WINDOW texts("TEXTS");
+    ASSERT_EQ(texts.loadError(), "");
+    windows->addWindow(&texts);
+    find(&texts, 4)->handleRequest(REQ_SET_TEXT, const_cast<char*>("C:\\R&D"));
+    find(&texts, 2)->handleRequest(REQ_SET_TEXT, const_cast<char*>("DC && AC"));
+    EXPECT_EQ(shown("C:\\R&D"), "C:\\R&D");
+    EXPECT_EQ(shown("DC && AC"), "DC & AC");
+    windows->removeWindow(&texts);
 }
 
 TEST_F(KitTest, OtherObjectsAnswerGetTextWithTheirOwnBuffers) {

@@ -44,7 +44,7 @@ int UIW_BUTTON::load(StorageObject* o) {
 }
 
 char UIW_BUTTON::hotKey() const {
-    return hotKeyOf(text);
+    return (woFlags & WOF_PLAIN_TEXT) ? 0 : hotKeyOf(text);
 }
 
 void* UIW_BUTTON::handleRequest(int request, void* data, int objectNumber) {

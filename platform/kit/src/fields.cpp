@@ -81,6 +81,8 @@ void* UIW_STRING::handleRequest(int request, void* data, int objectNumber) {
         detail::setTextFrom(text, data, maxLength);
         cursor = static_cast<int>(text.size());
         scrollLeft = 0;
+        // A text put into the field the user is in is a proposal: typing replaces it.
+        marked = isCurrent() && !text.empty();
         redisplay();
         return data;
     default:
@@ -88,41 +90,109 @@ void* UIW_STRING::handleRequest(int request, void* data, int objectNumber) {
     }
 }
 
+void UIW_STRING::markAll() {
+    marked = !text.empty();
+    cursor = static_cast<int>(text.size());
+}
+
+namespace {
+// Events that only lay out or draw: they say nothing about what the user did.
+bool drawsOnly(int code) {
+    switch (code) {
+    case EV_CREATE:
+    case EV_SIZE:
+    case EV_REDISPLAY:
+    case EV_SHOW_ACTIVE:
+    case EV_SHOW_INACTIVE:
+    case EV_SHOW_REGION:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 int UIW_STRING::handleEvent(const KitEvent& event) {
     int code = logicalEvent(event);
     int n = static_cast<int>(text.size());
     cursor = std::clamp(cursor, 0, n);
     bool edit = !(woFlags & WOF_VIEW_ONLY);
+    bool focusing = justCurrent_;
+    if (!drawsOnly(code))
+        justCurrent_ = false;
+    // Backspace, Delete or a typed character take the marked text away first.
+    auto dropMarked = [&] {
+        text.clear();
+        cursor = scrollLeft = n = 0;
+        marked = false;
+    };
     switch (code) {
+    case EV_INITIALIZE: // its window opens with it current
+        markAll();
+        return code;
+    case EV_CURRENT:
+        markAll();
+        justCurrent_ = true;
+        return UI_WINDOW_OBJECT::handleEvent(event);
+    case EV_NON_CURRENT:
+        marked = false;
+        return UI_WINDOW_OBJECT::handleEvent(event);
     case EV_SELECT:
         return callUser(event, EV_SELECT);
     case EV_LEFT:
+        if (marked) {
+            marked = false;
+            cursor = 0; // to the start of what was marked
+            break;
+        }
         if (cursor == 0)
             return S_UNKNOWN;
         --cursor;
         break;
     case EV_RIGHT:
+        if (marked) {
+            marked = false;
+            cursor = n;
+            break;
+        }
         if (cursor >= n)
             return S_UNKNOWN;
         ++cursor;
         break;
     case EV_TOP:
+        marked = false;
         cursor = 0;
         break;
     case EV_BOTTOM:
+        marked = false;
         cursor = n;
         break;
     case EV_BACKSPACE:
-        if (!edit || cursor == 0)
+        if (!edit)
+            return code;
+        if (marked) {
+            dropMarked();
+            break;
+        }
+        if (cursor == 0)
             return code;
         text.erase(static_cast<std::size_t>(--cursor), 1);
         break;
     case EV_DELETE:
-        if (!edit || cursor >= n)
+        if (!edit)
+            return code;
+        if (marked) {
+            dropMarked();
+            break;
+        }
+        if (cursor >= n)
             return code;
         text.erase(static_cast<std::size_t>(cursor), 1);
         break;
     case EV_POINTER_DOWN: {
+        if (focusing && marked)
+            return code; // the press that brought the focus keeps the text marked
+        marked = false;
         int cw = detail::cellW();
         cursor = std::clamp(scrollLeft + (event.position.column - screen.left) / cw, 0, n);
         break;
@@ -131,6 +201,8 @@ int UIW_STRING::handleEvent(const KitEvent& event) {
         int ch = event.rawCode & 0xFF;
         if (!edit || ch < 0x20 || ch == 0x7F)
             return S_UNKNOWN;
+        if (marked)
+            dropMarked();
         if (maxLength > 0 && n >= maxLength)
             return code;
         text.insert(static_cast<std::size_t>(cursor++), 1, static_cast<char>(ch));
@@ -160,7 +232,16 @@ int UIW_STRING::draw(const KitEvent&, int ccode) {
     paint.fill(screen, p);
     paint.outline(screen, state == PS_CURRENT ? BLUE : DARKGRAY);
     std::string shown = text.substr(std::min<std::size_t>(text.size(), scrollLeft));
-    drawText(r, shown, &p, false, ccode);
+    if (marked && state == PS_CURRENT && !shown.empty()) {
+        // The marked text in the look of a current field, on a band as wide as it.
+        const Palette& m = mapPalette(ID_STRING, PS_CURRENT);
+        int w = paint.display().textWidth(shown, font);
+        Region band{r.left, r.top, std::min(r.right, r.left + w - 1), r.bottom};
+        paint.fill(band, m);
+        drawText(r, shown, &m, false, ccode);
+    } else {
+        drawText(r, shown, &p, false, ccode);
+    }
     if (state == PS_CURRENT)
         paint.display().setCursor(r.left + (cursor - scrollLeft) * cw, r.top, true);
     return ccode;
@@ -232,13 +313,25 @@ std::vector<std::string> UIW_TEXT::wrappedLines() const {
     return lines;
 }
 
+int UIW_TEXT::rowsShown() const {
+    // The lines stand in the content area: one pixel in from top and bottom on graphics.
+    int height = screen.height() - (textMode() ? 0 : 2);
+    return std::max(1, height / std::max(1, detail::cellH()));
+}
+
+int UIW_TEXT::lastTopLine() const {
+    return std::max(0, static_cast<int>(wrappedLines().size()) - rowsShown());
+}
+
 int UIW_TEXT::handleEvent(const KitEvent& event) {
     int code = logicalEvent(event);
     bool edit = !(txFlags & TXF_READ_ONLY) && !(woFlags & WOF_VIEW_ONLY);
-    int rows = std::max(1, screen.height() / std::max(1, detail::cellH()));
-    int total = static_cast<int>(wrappedLines().size());
-    int maxTop = std::max(0, total - rows);
+    int rows = rowsShown();
+    int maxTop = lastTopLine();
     switch (code) {
+    case EV_SCROLL:
+        topLine = std::clamp(topLine + event.scroll.delta, 0, maxTop);
+        break;
     case EV_UP:
         if (topLine == 0)
             return S_UNKNOWN;
@@ -297,7 +390,7 @@ int UIW_TEXT::draw(const KitEvent&, int ccode) {
     Region area = paint.content(screen);
     int lh = detail::cellH();
     auto lines = wrappedLines();
-    int rows = std::max(1, area.height() / std::max(1, lh));
+    int rows = rowsShown();
     topLine = std::clamp(topLine, 0, std::max(0, static_cast<int>(lines.size()) - 1));
     for (int i = 0; i < rows && topLine + i < static_cast<int>(lines.size()); ++i) {
         Region line{area.left, area.top + i * lh, area.right, area.top + (i + 1) * lh - 1};

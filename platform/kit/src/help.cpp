@@ -11,20 +11,34 @@ namespace kit {
 
 namespace {
 // A window of a title, a scrolling text and an OK button; Enter and ESC close it
-// too (OK is its only button, so Enter means it wherever the focus is).
+// too (OK is its only button, so Enter means it wherever the focus is). With
+// withScrollBar (the help), a scroll bar beside the text shows and moves what
+// part of the text is shown, and the arrows, the page keys, Home and End scroll
+// the text wherever the focus is.
 class MessageBox : public UIW_WINDOW {
 public:
-    MessageBox(const std::string& title, const std::string& text, int width, int height)
+    MessageBox(const std::string& title, const std::string& text, int width, int height,
+               bool withScrollBar = false)
         : UIW_WINDOW(0, 0, width, height) {
         addObject(new UIW_BORDER());
         addObject(new UIW_TITLE(title.c_str()));
         addObject(new UIW_SYSTEM_BUTTON());
         int inner = width - 4;
-        auto* body = new UIW_TEXT(1, 0, inner, height - 5, text.c_str(), 0, TXF_READ_ONLY);
-        addObject(body);
+        int rows = height - 5;
+        // The bar's thickness in cells: one on text, 16 pixels on graphics.
+        int barCells = !withScrollBar       ? 0
+                       : detail::textMode() ? 1
+                                            : (16 + detail::cellW() - 1) / detail::cellW();
+        body_ = new UIW_TEXT(1, 0, inner - barCells, rows, text.c_str(), 0, TXF_READ_ONLY);
+        addObject(body_);
+        if (withScrollBar) {
+            bar_ = new UIW_SCROLL_BAR(1 + inner - barCells, 0, barCells, rows, SBF_VERTICAL,
+                                      WOF_NO_FLAGS);
+            addObject(bar_);
+        }
         addObject(new UIW_BUTTON((width - 10) / 2, height - 4, 8, "OK", BTF_NO_FLAGS, WOF_NO_FLAGS,
                                  nullptr, EV_CLOSE));
-        setCurrent(body);
+        setCurrent(body_);
     }
     int handleEvent(const KitEvent& event) override {
         if (event.type == DEVICE_KEYBOARD &&
@@ -32,10 +46,47 @@ public:
             detail::queue(EV_CLOSE);
             return EV_CLOSE;
         }
-        if (logicalEvent(event) == EV_HELP)
+        int code = logicalEvent(event);
+        if (code == EV_HELP)
             return EV_HELP; // already the help
-        return UIW_WINDOW::handleEvent(event);
+        if (!bar_)
+            return UIW_WINDOW::handleEvent(event);
+        int r;
+        switch (code) {
+        case EV_UP:
+        case EV_DOWN:
+        case EV_PAGE_UP:
+        case EV_PAGE_DOWN:
+        case EV_TOP:
+        case EV_BOTTOM:
+        case EV_SCROLL: // from the bar
+            body_->handleEvent(event);
+            r = code; // at either end the key does nothing else
+            break;
+        default:
+            r = UIW_WINDOW::handleEvent(event);
+            break;
+        }
+        if (code == EV_CREATE || code == EV_SIZE)
+            showPlaceInBar(); // drawn with the window
+        else if (body_->topLine != shownTop_) {
+            showPlaceInBar();
+            bar_->redisplay();
+        }
+        return r;
     }
+
+private:
+    // The bar's range is the first lines the text can show; the thumb stands at the one it shows.
+    void showPlaceInBar() {
+        shownTop_ = body_->topLine;
+        KitEvent range(EV_SCROLL_RANGE);
+        range.scroll = ScrollInfo{body_->topLine, 0, body_->lastTopLine(), body_->rowsShown(), 1};
+        bar_->handleEvent(range);
+    }
+    UIW_TEXT* body_ = nullptr;
+    UIW_SCROLL_BAR* bar_ = nullptr;
+    int shownTop_ = -1;
 };
 
 UI_STORAGE* storageNamed(const std::string& file) {
@@ -88,7 +139,7 @@ void UI_HELP_SYSTEM::showHelpContext(WindowManager* wm, int context) {
         w = std::min(w, display()->displayWidth);
         h = std::min(h, display()->displayHeight);
     }
-    auto* box = new MessageBox(title, text, w, h);
+    auto* box = new MessageBox(title, text, w, h, true);
     box->helpContext = context;
     wm->centerWindow(box);
     wm->addWindow(box);

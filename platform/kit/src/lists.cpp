@@ -471,6 +471,20 @@ int UIW_COMBO_BOX::handleEvent(const KitEvent& event) {
     }
 }
 
+namespace {
+// On graphics an item's bitmap (a drive's kind) stands at the left of its text,
+// which moves right to make room.
+void drawItemBitmap(StylePainter& paint, const UI_WINDOW_OBJECT* item, Region& textArea) {
+    auto* button = dynamic_cast<const UIW_BUTTON*>(item);
+    if (paint.textScreen() || !button || !button->bitmap || button->bitmap->width <= 0)
+        return;
+    const UI_BITMAP& b = *button->bitmap;
+    int y = textArea.top + (textArea.height() - b.height) / 2;
+    paint.display().bitmap(textArea.left, y, b.width, b.height, b.pixels, nullptr, &textArea);
+    textArea.left += b.width + 4;
+}
+} // namespace
+
 int UIW_COMBO_BOX::draw(const KitEvent&, int ccode) {
     Region all = screen;
     if (open_)
@@ -487,6 +501,7 @@ int UIW_COMBO_BOX::draw(const KitEvent&, int ccode) {
     const char* t = static_cast<const char*>(handleRequest(REQ_GET_TEXT, nullptr, 0));
     Region textArea =
         paint.textScreen() ? box : Region{box.left + 2, box.top, box.right - 2, box.bottom};
+    drawItemBitmap(paint, current_, textArea);
     drawText(textArea, t ? t : "", &p, false, ccode);
     const Palette& a = mapPalette(ID_WINDOW, PS_NORMAL);
     paint.fill(arrow, a);
@@ -511,7 +526,9 @@ int UIW_COMBO_BOX::draw(const KitEvent&, int ccode) {
             TextStyle ts;
             ts.unavailable = st == PS_UNAVAILABLE;
             ts.charset = (f->woFlags & WOF_CODE_PAGE_437) ? Charset::cp437 : Charset::latin1;
-            paint.display().text(f->screen, s ? s : "", ip, false, ts);
+            Region row = f->screen;
+            drawItemBitmap(paint, f, row);
+            paint.display().text(row, s ? s : "", ip, false, ts);
         }
     }
     return ccode;

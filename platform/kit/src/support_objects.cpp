@@ -36,6 +36,9 @@ int UIW_TITLE::load(StorageObject* o) {
 }
 
 void* UIW_TITLE::handleRequest(int request, void* data, int objectNumber) {
+    // The program's title (a file's name, a setup's) is shown as it stands.
+    if (request == REQ_SET_TEXT)
+        woFlags |= WOF_PLAIN_TEXT;
     if (auto answer = detail::textRequest(*this, text, request, data))
         return *answer;
     return UI_WINDOW_OBJECT::handleRequest(request, data, objectNumber);

@@ -371,6 +371,9 @@ int UIW_WINDOW::handleEvent(const KitEvent& event) {
     case EV_NON_CURRENT:
         return UI_WINDOW_OBJECT::handleEvent(event);
     case EV_INITIALIZE:
+        // The window opens: its current field learns that it opens current.
+        if (current_)
+            current_->handleEvent(event);
         return code;
     case EV_ADD_OBJECT:
         addObject(event.object);

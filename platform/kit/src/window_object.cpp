@@ -98,6 +98,7 @@ void loadCommonFlags(UI_WINDOW_OBJECT* o, StorageObject* s) {
         {"center", WOF_JUSTIFY_CENTER, false},      {"right", WOF_JUSTIFY_RIGHT, false},
         {"borderFlag", WOF_BORDER, false},          {"support", WOF_SUPPORT_OBJECT, false},
         {"noCurrent", WOAF_NON_CURRENT, true},      {"modal", WOAF_MODAL, true},
+        {"plainText", WOF_PLAIN_TEXT, false},
     };
     for (const F& f : flags)
         if (s->flag(f.key)) {
@@ -301,8 +302,9 @@ void UI_WINDOW_OBJECT::drawText(const Region& r, std::string_view t, const Palet
     st.font = font;
     st.charset = (woFlags & WOF_CODE_PAGE_437) ? Charset::cp437 : Charset::latin1;
     st.align = align;
-    st.hotKeys = classID == ID_BUTTON || classID == ID_PROMPT || classID == ID_POP_UP_ITEM ||
-                 classID == ID_PULL_DOWN_ITEM || classID == ID_TITLE;
+    st.hotKeys = (classID == ID_BUTTON || classID == ID_PROMPT || classID == ID_POP_UP_ITEM ||
+                  classID == ID_PULL_DOWN_ITEM || classID == ID_TITLE) &&
+                 !(woFlags & WOF_PLAIN_TEXT);
     st.unavailable = (woFlags & WOF_NON_SELECTABLE) != 0;
     const Palette& p = palette ? *palette : mapPalette(classID, paletteState());
     display()->text(r, t, p, fill, st);

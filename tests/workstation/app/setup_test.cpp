@@ -224,6 +224,24 @@ TEST_F(SetupCommands, GettingThePresentSetupShowsItDecoded) {
     EXPECT_NE(find(*w.configWindow, NUMID_TITLE)->woFlags & WOF_CODE_PAGE_437, 0u);
 }
 
+TEST_F(SetupCommands, AStoredSetupsNameIsShownAsItStands) {
+    metersim::Config c = meterConfig(9600, 0);
+    const char name[] = "R&D 3";
+    std::fill_n(&c.setups[1][0x98], 20, std::uint8_t{0});
+    std::copy(name, name + 5, &c.setups[1][0x98]);
+    meter = std::make_unique<metersim::MemoryMeter>(c);
+    ports = std::make_unique<serial::MemoryPortFactory>(meter.get());
+    serial::setPortFactory(ports->factory());
+    ASSERT_EQ(openLink(0, 9600, 0, 1000, 4200), 0);
+    choose(CMD_GET_CONFIG, "G_CONFIG_1", getButtons);
+    ASSERT_TRUE(main->hasChild(main->configWindow));
+    EXPECT_EQ(titleOf(*main->configWindow), "Configuration 1 - R&D 3");
+    // On the cells: the name with its "&"; the labels keep the kit's marks, "&&" one "&".
+    const std::string cells = screen->screenText();
+    EXPECT_NE(cells.find("Configuration 1 - R&D 3"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("DC & AC rms: "), std::string::npos);
+}
+
 TEST_F(SetupCommands, AnEmptySetupShowsTheWindowAsDefinedAndCountsAsSaved) {
     MAIN_WIN& w = *main;
     choose(CMD_GET_CONFIG, "G_CONFIG_3", getButtons); // memories 3..7 hold nothing

@@ -184,6 +184,54 @@ TEST_F(MainWindow, HelpContentsOpensOneWindowEachTime) {
     EXPECT_NE(screen->findText("Picture - Get picture asks"), nullptr);
 }
 
+// The help of every topic shows its last line, on the three screens.
+class HelpTopics : public Workbench, public ::testing::WithParamInterface<int> {
+protected:
+    HelpTopics() {
+        graphicsScreen = GetParam() != 0;
+        graphicsMode = GetParam() == 0 ? 4 : GetParam();
+    }
+};
+
+TEST_P(HelpTopics, EveryTopicScrollsToItsLastLine) {
+    MAIN_WIN& w = mainWindow();
+    for (int command : {10602, 10603, 10604, 10605, 10606, 10607, 10608, 10609}) {
+        SCOPED_TRACE(command);
+        w.handleEvent(KitEvent(command));
+        UIW_WINDOW* box = frontWindow();
+        ASSERT_NE(box, &w);
+        UIW_TEXT* body = nullptr;
+        for (auto* f : box->fields()) {
+            body = body ? body : dynamic_cast<UIW_TEXT*>(f);
+        }
+        ASSERT_NE(body, nullptr);
+        screen->clearLog();
+        pushKeys(*screen, {key::END});
+        pump();
+        // The text's last line, drawn inside the text's region.
+        std::vector<std::string> lines = body->wrappedLines();
+        ASSERT_FALSE(lines.empty());
+        const std::string& last = lines.back();
+        const kit::MemoryBackend::TextDraw* drawn = screen->findText(last);
+        ASSERT_NE(drawn, nullptr) << last;
+        EXPECT_LE(drawn->region.bottom, body->screen.bottom) << last;
+        if (command == 10606) { // context 8, the communication settings
+            const std::string lastWords =
+                "The settings are kept in comm.cfg when the program ends.";
+            EXPECT_EQ(body->text.substr(body->text.size() - lastWords.size()), lastWords);
+        }
+        windowManager->removeWindow(box);
+        delete box;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, HelpTopics, ::testing::Values(0, 4, 3),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return i.param == 0   ? std::string("Text80x25")
+                                    : i.param == 4 ? std::string("Graphics640x480")
+                                                   : std::string("Graphics640x350");
+                         });
+
 TEST(OutOfMemory, EndsTheProgramWithExitCodeZero) {
     EXPECT_EXIT(outOfMemory(), ::testing::ExitedWithCode(0), "");
 }

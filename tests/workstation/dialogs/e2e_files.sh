@@ -28,6 +28,12 @@ painted() { tmux -L "$sock" capture-pane -e -p -t "$session" 2>/dev/null || true
 styled() { painted | grep -o "$1[^"$'\e'"]*" | sed "s/^$1//; s/^ *//; s/ *\$//"; }
 focused() { styled $'\e\\[97m\e\\[44m'; }
 dropped() { styled $'\e\\[97m\e\\[40m'; }
+# The focused text of a combo box: white on blue before its drop-down arrow (the
+# name field's text is white on blue too while it is marked, and reads like a type).
+focusedCombo() {
+  painted | grep -o $'\e\\[97m\e\\[44m[^\e]*\(\e\\[[0-9;]*m\)*\\[v\\]' |
+    sed $'s/\e\\[[0-9;]*m//g; s/\\[v\\]$//; s/^ *//; s/ *$//'
+}
 # press KEY: send KEY and wait (a second at the most) until the screen shows it.
 press() {
   local before
@@ -56,7 +62,7 @@ seek() {
 # choose COMBO ITEM: Tab to the combo box whose text matches COMBO, open it,
 # move to ITEM and take it.
 choose() {
-  seek focused "$1" Tab
+  seek focusedCombo "$1" Tab
   press Enter
   keys Up Up Up Up Up Up Up Up; settle
   seek dropped "$2" Down
@@ -83,7 +89,8 @@ waitFor "$connected"
 keys M-p; waitFor "Get picture"; keys g
 waitFor "A Picture has been acquired." 40
 waitFor "$connected"
-saveAs pic.47s pic.47s
+# The name field opens with its pattern marked: the name typed replaces it.
+fileMenu "Save As" a; keys -l pic; keys Enter; waitFor "Quillon 470 - pic.47s"
 # Onto the write-protected A:: the message, and nothing written.
 fileMenu "Save As" a; typeName 'a:\pic.47s'
 # (the message wraps after "Make sure")

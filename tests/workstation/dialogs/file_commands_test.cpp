@@ -189,6 +189,45 @@ TEST_F(FileCommands, SaveAsWritesThePictureOrItsPcxExport) {
     EXPECT_EQ(frontMessage(), "Invalid File extension.");
 }
 
+TEST_F(FileCommands, ANameTypedOverThePatternReplacesIt) {
+    MAIN_WIN& w = mainWindow();
+    showPicture();
+    for (int round = 0; round < 2; ++round) { // the window opens anew the second time
+        SCOPED_TRACE(round);
+        w.handleEvent(KitEvent(CMD_SAVE_AS));
+        auto* name = dynamic_cast<UIW_STRING*>(child(FIELD_FILE_NAME));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text, "*.47s");
+        EXPECT_TRUE(name->marked);
+        const char* typed = round == 0 ? "pic1" : "pic2";
+        for (const char* c = typed; *c; ++c) {
+            apptest::pushKeys(*screen, {*c});
+        }
+        apptest::pushKeys(*screen, {key::ENTER});
+        pump();
+        EXPECT_FALSE(attached()) << "saved";
+        EXPECT_EQ(title(), std::string("Quillon 470 - ") + typed + ".47s");
+        EXPECT_EQ(drive->read(std::string(typed) + ".47s").size(), 23u + 12u + 7215u);
+    }
+    // Open: its pattern is marked too, and a row of the file list puts a name there
+    // that is not (the list has the focus); Shift+Tab back to the field marks it.
+    w.handleEvent(KitEvent(CMD_OPEN));
+    auto* name = dynamic_cast<UIW_STRING*>(child(FIELD_FILE_NAME));
+    EXPECT_EQ(name->text, "*.47s");
+    EXPECT_TRUE(name->marked);
+    apptest::pushKeys(*screen, {key::TAB, key::TAB, key::TAB, key::DOWN}); // b.47s, pic1.47s
+    pump();
+    EXPECT_EQ(name->text, "pic1.47s");
+    EXPECT_FALSE(name->marked);
+    apptest::pushKeys(*screen, {key::SHIFT_TAB, key::SHIFT_TAB, key::SHIFT_TAB});
+    pump();
+    EXPECT_TRUE(name->marked);
+    apptest::pushKeys(*screen, {'p', 'i', 'c', '2', key::ENTER});
+    pump();
+    EXPECT_EQ(name->text, "pic2") << "typed over the row's name";
+    EXPECT_EQ(frontMessage(), "Invalid picture data") << "pic2.47s read (its bytes are no picture)";
+}
+
 TEST_F(FileCommands, OverwriteNoKeepsTheWindowAndCancelClosesIt) {
     MAIN_WIN& w = mainWindow();
     showPicture();

@@ -520,3 +520,16 @@ TEST_F(FileWindow, TheDestructorReturnsToTheStartDriveAndDirectory) {
     ASSERT_EQ(readCurrentDirectory(cwd), 0);
     EXPECT_STREQ(cwd, "C:\\");
 }
+
+TEST_F(FileWindow, NamesWithAnAmpersandAreShownAsTheyAre) {
+    drive->write("r&d.47t", "x");
+    fs::create_directories(drive->path() / "r&d");
+    mainWindow().handleEvent(KitEvent(CMD_OPEN));
+    ASSERT_TRUE(windowManager->contains(&ds()));
+    EXPECT_EQ(fileNames(), (std::vector<std::string>{"a.47t", "r&d.47t", "zeta.47t"}));
+    // The rows draw the names whole: an "&" in them marks no hot key.
+    EXPECT_TRUE(screen->contains("r&d.47t"));
+    EXPECT_TRUE(screen->contains(" r&d "));
+    accept("r&d");
+    EXPECT_TRUE(screen->contains("Directory: C:\\r&d")) << "the current directory as it is";
+}

@@ -77,7 +77,7 @@ void DialogList::makeRows() {
     handleRequest(REQ_CLEAR);
     for (int k = 0, i = firstShown; i < endShown; ++i, ++k) {
         pc::heapMinimize();
-        addRow(new UIW_PROMPT(0, 0, 22, static_cast<const char*>(entries[i])), k);
+        addRow(new UIW_PROMPT(0, 0, 22, static_cast<const char*>(entries[i]), WOF_PLAIN_TEXT), k);
     }
     redisplayWhenShown();
 }

@@ -348,12 +348,13 @@ void resetFileScanForTests() {
 
 // ---- The rows of the two lists -------------------------------------------------------
 
+// The rows show names as they are on the disk: an "&" in a name marks no hot key.
 void FileList::makeRows() {
     handleRequest(REQ_CLEAR);
     for (int k = 0, i = firstShown; i < endShown; ++i, ++k) {
         pc::heapMinimize();
         addRow(new UIW_BUTTON(0, 0, 22, static_cast<const char*>(entries[i]),
-                              BTF_NO_3D | BTF_DOUBLE_CLICK, WOF_NO_FLAGS, fileRowFunction, 0),
+                              BTF_NO_3D | BTF_DOUBLE_CLICK, WOF_PLAIN_TEXT, fileRowFunction, 0),
                k);
     }
     redisplayWhenShown();
@@ -367,7 +368,7 @@ void DirectoryList::makeRows() {
         auto* entry = static_cast<DirectoryEntry*>(entries[i]);
         pc::heapMinimize();
         auto* row = new UIW_BUTTON(entry->depth, 0, 22, entry->entryName,
-                                   BTF_NO_3D | BTF_DOUBLE_CLICK, WOF_NO_FLAGS,
+                                   BTF_NO_3D | BTF_DOUBLE_CLICK, WOF_PLAIN_TEXT,
                                    entry->relativeName == 0 ? chainRowFunction : childRowFunction,
                                    0, bitmapNamed(bitmaps[std::min<int>(entry->entryKind, 2)]));
         if (entry->entryKind == ENTRY_CURRENT) {
@@ -398,7 +399,7 @@ void DIRECTORY_SERVICE::fillDriveList() {
                                                                                : "hardDrive";
         int drive = static_cast<int>(scan.dosFindBlock.ff_fsize) - 1;
         pc::heapMinimize();
-        auto* button = new UIW_BUTTON(0, 0, 22, scan.foundName, BTF_NO_3D, WOF_NO_FLAGS,
+        auto* button = new UIW_BUTTON(0, 0, 22, scan.foundName, BTF_NO_3D, WOF_PLAIN_TEXT,
                                       driveButtonFunction, 0, bitmapNamed(bitmap));
         button->numberID = driveButtonId(drive);
         if (drive == currentDrive) {

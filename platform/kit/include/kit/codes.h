@@ -124,6 +124,9 @@ inline constexpr unsigned WOF_NON_FIELD_REGION =
     0x0200; // placed in (and filling) the free client area
 inline constexpr unsigned WOF_NON_SELECTABLE = 0x0400; // drawn unavailable, cannot be chosen
 inline constexpr unsigned WOF_CODE_PAGE_437 = 0x0800;  // its text is code page 437, not ISO 8859-1
+// Its text is shown as it stands: "&" marks no hot key ("&&" shows two). For the
+// program's data (a file's or a setup's name); a title set by REQ_SET_TEXT takes it.
+inline constexpr unsigned WOF_PLAIN_TEXT = 0x1000;
 
 // Advanced flags (woAdvancedFlags).
 inline constexpr unsigned WOAF_NON_CURRENT = 0x0002; // never becomes current; traversal skips it

@@ -23,6 +23,11 @@ public:
 
 // One-line text field with an editing cursor. ENTER calls the user function
 // with EV_SELECT. maxLength 0: no limit.
+// A field that becomes current (its window opens with it current, Tab,
+// Shift+Tab, a click) has its whole text marked, and so has a text the program
+// sets while the field is current: a typed character replaces the marked text,
+// Backspace or Delete removes it, an arrow, Home or End unmarks it and moves
+// the cursor. The marked text is drawn in the look of a current field.
 class UIW_STRING : public UI_WINDOW_OBJECT {
 public:
     UIW_STRING(int left, int top, int width, const char* text, int maxLength = 0,
@@ -36,10 +41,16 @@ public:
     int maxLength = 0;
     int cursor = 0; // insertion point
     int scrollLeft = 0;
+    bool marked = false; // the whole text is marked (never an empty one)
+
+private:
+    void markAll();
+    bool justCurrent_ = false; // current since the last input it took: a press then keeps the mark
 };
 
-// Multi-line text: "\n" breaks lines, long lines wrap at word ends; up/down
-// scroll it. With TXF_READ_ONLY (or WOF_VIEW_ONLY) it is not edited.
+// Multi-line text: "\n" breaks lines, long lines wrap at word ends; up/down,
+// the page keys, Home, End and a scroll bar's EV_SCROLL (by its delta) scroll
+// it. With TXF_READ_ONLY (or WOF_VIEW_ONLY) it is not edited.
 class UIW_TEXT : public UI_WINDOW_OBJECT {
 public:
     UIW_TEXT(int left, int top, int width, int height, const char* text, int maxLength = 0,
@@ -57,6 +68,9 @@ public:
     int cursor = 0;  // insertion point (editable texts)
     // The lines as drawn in the current width (in characters).
     std::vector<std::string> wrappedLines() const;
+    // The lines its region shows; the first line shown with the last one at the bottom.
+    int rowsShown() const;
+    int lastTopLine() const;
 };
 
 // The kit's big-number type: a signed integer of at least 32 bits.
