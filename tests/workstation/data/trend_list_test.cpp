@@ -162,21 +162,76 @@ TEST_F(TrendListView, AScrollOverTheWholeScaleReachesTheLastLine) {
     EXPECT_EQ(rowText(0), line(500));
 }
 
-TEST_F(TrendListView, ALongLineFillsTwoRowsAndAnUnknownCountIsCounted) {
+TEST_F(TrendListView, ALongLineIsOneRowAndAnUnknownCountIsCounted) {
     std::string bytes(47, '\0');
     bytes += line(1) + "\n" + std::string(99, 'a') + std::string(20, 'b') + "\n\n" + line(4) +
              "\n";
     openBytes(bytes, -1);
     EXPECT_EQ(list->lineCount, 4) << "the empty third line counts";
     EXPECT_EQ(rowText(0), line(1));
-    EXPECT_EQ(rowText(1), std::string(99, 'a'));
-    EXPECT_EQ(rowText(2), std::string(20, 'b'));
-    EXPECT_EQ(rowText(3), "");
-    EXPECT_EQ(rowText(4), line(4));
+    EXPECT_EQ(rowText(1), std::string(99, 'a')) << "as much of the line as the row holds";
+    EXPECT_EQ(rowText(2), "");
+    EXPECT_EQ(rowText(3), line(4));
+    EXPECT_EQ(rowText(4), "") << "the extra row: the rest of the long line is no row";
     send(EV_BOTTOM);
     EXPECT_EQ(list->currentLine, 4);
+    EXPECT_EQ(list->currentRowIndex(), 3);
     send(EV_TOP);
     EXPECT_EQ(rowText(1), std::string(99, 'a'));
+}
+
+// Line k of a file whose lines are all `length` characters before their line end (a
+// length below 0: each line its own length, 0 to 300): a letter that changes from
+// line to line, the line's number, then filler.
+std::string lineOf(int k, int length) {
+    int n = length >= 0 ? length : (k * 37) % 301;
+    std::string s = std::string(1, static_cast<char>('a' + k % 26)) + std::to_string(k) + "-";
+    s.resize(static_cast<std::size_t>(n), static_cast<char>('A' + k % 26));
+    return s;
+}
+
+TEST_F(TrendListView, EveryLineIsOneRowAndReachableWhateverItsLength) {
+    constexpr int N = 40;
+    for (int length : {1, 99, 100, 101, 120, 300, -1}) {
+        SCOPED_TRACE("lines of " + std::to_string(length));
+        std::string bytes(47, '\0');
+        for (int k = 1; k <= N; ++k) {
+            bytes += lineOf(k, length) + "\n";
+        }
+        openBytes(bytes, N);
+        // The rows show lines top to top + 4, each as much of it as a row holds (99
+        // characters), and the highlighted row is the current line's.
+        auto view = [&](int top, int current) {
+            for (int i = 0; i < 5; ++i) {
+                EXPECT_EQ(rowText(i), lineOf(top + i, length).substr(0, 99)) << "row " << i;
+            }
+            EXPECT_EQ(list->topLine, top);
+            EXPECT_EQ(list->bottomLine, top + 4);
+            EXPECT_EQ(list->currentLine, current);
+            ASSERT_NE(list->row(current - top), nullptr);
+            EXPECT_TRUE(list->row(current - top)->isCurrent());
+        };
+        send(EV_BOTTOM);
+        view(N - 4, N);
+        send(EV_PAGE_UP);
+        view(N - 4, N - 4);
+        send(EV_PAGE_UP);
+        view(N - 9, N - 9);
+        send(EV_PAGE_DOWN);
+        view(N - 9, N - 5);
+        send(EV_PAGE_DOWN);
+        view(N - 4, N);
+        for (int k = N - 1; k >= 1; --k) {
+            send(EV_UP);
+            view(std::min(k, N - 4), k);
+        }
+        for (int k = 2; k <= N; ++k) {
+            send(EV_DOWN);
+            view(std::max(1, k - 4), k);
+        }
+        send(EV_TOP);
+        view(1, 1);
+    }
 }
 
 TEST_F(TrendListView, APickOnARowMakesItsLineCurrentAndOnTheScrollBarScrolls) {
