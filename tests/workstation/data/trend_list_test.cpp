@@ -1,6 +1,7 @@
 // The trend list over a file of lines: rows, moves, pages, the scroll bar's scale.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "data/trend_list.h"
@@ -16,7 +17,7 @@ class TrendListView : public apptest::Workbench {
 protected:
     void SetUp() override {
         Workbench::SetUp();
-        box = new UIW_WINDOW(0, 0, 40, 5);
+        box = new UIW_WINDOW(0, 0, 40, boxLines);
         list = new TrendList(0, 0, 0, 0, WOF_NON_FIELD_REGION);
         box->addObject(list);
         windowManager->addWindow(box);
@@ -60,8 +61,24 @@ protected:
         windowManager->handleEvent(e);
     }
 
+    void pointer(int raw, int column, int lineOnScreen) {
+        KitEvent e(DEVICE_MOUSE, raw);
+        e.position = {column, lineOnScreen};
+        windowManager->handleEvent(e);
+    }
+
+    int boxLines = 5;
     UIW_WINDOW* box = nullptr;
     TrendList* list = nullptr;
+};
+
+// A taller list on the 640 by 480 graphics screen, where the thumb is a box of pixels.
+class TrendListDrag : public TrendListView {
+protected:
+    TrendListDrag() {
+        graphicsScreen = true;
+        boxLines = 20;
+    }
 };
 
 TEST_F(TrendListView, AnEmptyFileHasOneEmptyExtraRowAndTheThumbAtOne) {
@@ -243,6 +260,64 @@ TEST_F(TrendListView, APickOnARowMakesItsLineCurrentAndOnTheScrollBarScrolls) {
     click(39, 3); // the track below the thumb: a page on
     EXPECT_EQ(list->currentLine, 8) << "the scroll bar's page, not a row's line";
     EXPECT_EQ(list->currentRowIndex(), list->currentLine - list->topLine);
+}
+
+TEST_F(TrendListDrag, TheDraggedThumbLandsOnTheLineItsPlaceStandsFor) {
+    constexpr int N = 200000;
+    open(N, N);
+    UIW_SCROLL_BAR* bar = list->trendScrollBar;
+    const UIW_SCROLL_BAR::Track track = bar->track();
+    ASSERT_GT(track.span, 100);
+    ASSERT_GT(track.length, 2);
+    const int x = (bar->screen.left + bar->screen.right) / 2;
+    const int grip = track.length / 2; // held by its middle
+    // The list puts its thumb at (line - 1) / (N - 1) x 30000: the line a value stands for.
+    auto lineFor = [&](int value) {
+        return 1 + static_cast<int>(std::lround(static_cast<double>(value) * (N - 1) / 30000.0));
+    };
+    auto expectView = [&] {
+        for (int i = 0; i < list->rowsShown; ++i) {
+            EXPECT_EQ(rowText(i), line(list->topLine + i)) << "row " << i;
+        }
+        EXPECT_EQ(list->currentRowIndex(), list->currentLine - list->topLine);
+        EXPECT_EQ(thumb(), list->thumbPosition() < 1 ? 1 : list->thumbPosition());
+    };
+
+    pointer(M_LEFT_DOWN, x, bar->thumbAt() + grip);
+    EXPECT_EQ(list->currentLine, 1) << "a press on the thumb takes hold of it, it does not page";
+    for (int k : {track.span / 2, track.span / 4, track.span - 3, 7, track.span / 3}) {
+        int place = track.first + k;
+        SCOPED_TRACE("thumb dragged to " + std::to_string(k));
+        // Along the bar, then beside it in the rows: the thumb stays held.
+        pointer(M_MOVE, k % 2 == 0 ? x : list->screen.left + 30, place + grip);
+        EXPECT_NEAR(list->currentLine, lineFor(bar->valueAt(place)), 2 + N / 30000);
+        EXPECT_NEAR(bar->thumbAt(), place, 1) << "the thumb is drawn where it was dragged";
+        expectView();
+    }
+    pointer(M_MOVE, x, bar->screen.bottom + 100);
+    EXPECT_EQ(list->currentLine, N);
+    EXPECT_EQ(list->bottomLine, N);
+    EXPECT_EQ(thumb(), 30000);
+    expectView();
+    pointer(M_MOVE, x, 0);
+    EXPECT_EQ(list->currentLine, 1);
+    EXPECT_EQ(list->topLine, 1);
+    expectView();
+    pointer(M_MOVE, x, track.first + track.span / 2 + grip);
+    int middle = list->currentLine;
+    EXPECT_NEAR(middle, N / 2, N / 100);
+    pointer(M_LEFT_UP, x, track.first + track.span / 2 + grip);
+    pointer(M_MOVE, x, track.first + grip);
+    EXPECT_EQ(list->currentLine, middle) << "released: the pointer moves alone";
+
+    // Beside the thumb a click still pages, an arrow steps.
+    pointer(M_LEFT_DOWN, x, bar->screen.bottom - track.length - 2);
+    pointer(M_LEFT_UP, x, bar->screen.bottom - track.length - 2);
+    EXPECT_EQ(list->currentLine, middle + list->rowsShown);
+    pointer(M_LEFT_DOWN, x, bar->screen.top + 1);
+    pointer(M_LEFT_UP, x, bar->screen.top + 1);
+    EXPECT_EQ(list->currentLine, middle + list->rowsShown - 1);
+    expectView();
 }
 
 } // namespace

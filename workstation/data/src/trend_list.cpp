@@ -501,6 +501,14 @@ int TrendList::scroll(const KitEvent& event) {
         step = static_cast<std::int32_t>(static_cast<double>(d) *
                                          static_cast<double>(SCROLL_UNIT) *
                                          static_cast<double>(lineCount));
+        // A thumb taken to an end of the scale shows that end of the file: the step
+        // alone stops up to lineCount / 30000 lines short of it.
+        std::int32_t at = std::max(thumbOf(currentLine, lineCount), TREND_SCROLL_MIN);
+        if (at + d <= TREND_SCROLL_MIN) {
+            step = -lineCount;
+        } else if (at + d >= TREND_SCROLL_MAX) {
+            step = lineCount;
+        }
     }
     std::int32_t n = currentLine + step;
     std::int32_t thumb = 0;
