@@ -139,6 +139,9 @@ void doTrendStart(MAIN_WIN& w) {
     if (!showTrendFile(w, 1, handle)) {
         return;
     }
+    // Readings that waited in the receive buffer were taken before the start: they
+    // would be stamped with its time.
+    flushLink();
     w.savedFlag = 0;
     w.trendRunning = 1;
     titleFontOn350Lines(*w.trendWindow);
