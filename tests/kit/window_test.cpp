@@ -415,9 +415,9 @@ TEST_P(ScrollBarDrag, APressOnTheThumbTakesHoldOfItAndMovesReportTheValueUnderIt
     pointer(x, bar->thumbAt() + track.length + 1, 0);
     pointer(x, bar->screen.bottom, 1);
     pointer(x, bar->screen.bottom, 0);
-    EXPECT_EQ(std::vector<int>(list->deltas.begin() + static_cast<long>(reported),
-                               list->deltas.end()),
-              (std::vector<int>{10, 1}));
+    EXPECT_EQ(
+        std::vector<int>(list->deltas.begin() + static_cast<long>(reported), list->deltas.end()),
+        (std::vector<int>{10, 1}));
     EXPECT_EQ(bar->info.current, 11);
 }
 

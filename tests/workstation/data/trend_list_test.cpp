@@ -251,6 +251,26 @@ TEST_F(TrendListView, EveryLineIsOneRowAndReachableWhateverItsLength) {
     }
 }
 
+TEST_F(TrendListView, AJumpBackOverMegabytesOfLongLinesReachesTheFirstLine) {
+    // Far more bytes than one read back takes, however often the reads have grown.
+    constexpr int N = 40000;
+    std::string bytes(47, '\0');
+    for (int k = 1; k <= N; ++k) {
+        bytes += lineOf(k, 300) + "\n";
+    }
+    openBytes(bytes, N);
+    send(EV_BOTTOM);
+    ASSERT_EQ(rowText(4), lineOf(N, 300).substr(0, 99));
+    KitEvent e(EV_SCROLL);
+    e.scroll.delta = -30000;
+    list->handleEvent(e);
+    EXPECT_EQ(list->currentLine, 1);
+    EXPECT_EQ(list->topLine, 1);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(rowText(i), lineOf(1 + i, 300).substr(0, 99)) << "row " << i;
+    }
+}
+
 TEST_F(TrendListView, APickOnARowMakesItsLineCurrentAndOnTheScrollBarScrolls) {
     open(20, 20);
     click(5, 2);

@@ -308,8 +308,9 @@ std::int32_t TrendList::skipLinesBackward(std::int32_t n) {
         return 0;
     }
     // The n-th line before s starts just behind the (n + 1)-th line end before s, or at
-    // dataOffset when exactly n line ends lie before s. Lines may be of any length: the bytes looked at
-    // grow from n x lineBufferSize until enough line ends are found or line 1 is reached.
+    // dataOffset when exactly n line ends lie before s. Lines may be of any length: the
+    // reads back start at n x lineBufferSize bytes and grow, up to a block, until enough
+    // line ends are found or line 1 is reached.
     std::int64_t want = static_cast<std::int64_t>(n) * lineBufferSize;
     std::int64_t from = s; // [from, s) has been looked at
     std::int32_t found = 0;
@@ -330,7 +331,7 @@ std::int32_t TrendList::skipLinesBackward(std::int32_t n) {
             }
         }
         from -= size;
-        want *= 2;
+        want = std::min(want * 2, BACKWARD_BLOCK_MAX);
     }
     if (start < 0 && from == dataOffset && found == n) {
         start = dataOffset;

@@ -68,8 +68,8 @@ public:
         int length;
     };
     Track track() const;
-    int thumbAt() const;           // the thumb's first unit for info.current
-    int valueAt(int place) const;  // the value a thumb starting at place stands for
+    int thumbAt() const;          // the thumb's first unit for info.current
+    int valueAt(int place) const; // the value a thumb starting at place stands for
 
 private:
     bool holding_ = false;
