@@ -183,6 +183,9 @@ TEST_F(Trends, ARecordingHoldsOnlyWhatTheMeterSentAfterItsStart) {
     for (int k = 1; k <= 20; ++k) {
         arrive(k * 10, "OLD" + std::to_string(k) + " 22:13:0" + std::to_string(k % 10) + "\r\n");
     }
+    arrive(300, "OLD21", serial::LINE_OVERFLOW); // lost bytes, before the start
+    arrive(490, "OLD22 22:1");                   // the line in flight at the start ...
+    arrive(520, "3:09\r\n");                     // ... ends after it
     clock.advance(500);
     ASSERT_GT(dataWaiting(), 0);
     w.handleEvent(KitEvent(DO_TREND_START, 0));
@@ -195,6 +198,30 @@ TEST_F(Trends, ARecordingHoldsOnlyWhatTheMeterSentAfterItsStart) {
     passes(20);
     EXPECT_EQ(lines("trend.tmp"), expected);
     EXPECT_STREQ(text(TREND_SAMPLE_COUNT), "6");
+}
+
+TEST_F(Trends, AStartWhileTheMeterNeverPausesDropsOneReceiveBufferAndRecordsTheRest) {
+    MAIN_WIN& w = mainWindow();
+    ASSERT_EQ(openLink(0, 9600, 0, 1000, 4200), 0);
+    w.connected = 1;
+    // Each line's head comes with the end of the line before: something always waits.
+    // 16 bytes every 20 ms, about what 9600 baud carries.
+    constexpr int N = 600;
+    auto head = [](int k) { return "C" + std::to_string(1000 + k); };
+    arrive(0, head(1));
+    for (int k = 1; k <= N; ++k) {
+        arrive(20 * k, " +1.234 V\r\n" + (k < N ? head(k + 1) : ""));
+    }
+    w.handleEvent(KitEvent(DO_TREND_START, 0));
+    ASSERT_EQ(w.trendRunning, 1);
+    passes(2 * N);
+    std::vector<std::string> recorded = lines("trend.tmp");
+    ASSERT_FALSE(recorded.empty());
+    int first = N - static_cast<int>(recorded.size()) + 1;
+    EXPECT_LE(first, 4200 / 16 + 2) << "one receive buffer's worth dropped";
+    for (std::size_t i = 0; i < recorded.size(); ++i) {
+        EXPECT_EQ(recorded[i], "22:13:20 " + head(first + static_cast<int>(i)) + " +1.234 V");
+    }
 }
 
 TEST_F(Trends, ARecordingOfLongMeterLinesKeepsShowingItsNewestLine) {

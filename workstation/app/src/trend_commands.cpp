@@ -74,6 +74,25 @@ bool showTrendFile(MAIN_WIN& w, std::int16_t mode, int handle) {
     return true;
 }
 
+// Drops the readings that wait in the receive buffer as a recording starts: the meter
+// sent them before, and they would be stamped with the start's time. They go line by
+// line, so that the line in flight goes whole rather than leaving its end to be recorded,
+// and the line errors they latched are cleared, so that none drops the first line
+// recorded. A meter that never pauses is followed for one receive buffer's worth.
+void dropWaitingReadings() {
+    std::size_t dropped = 0;
+    while (dropped <= static_cast<std::size_t>(LINK_RECEIVE_BUFFER_SIZE) && dataWaiting() > 0) {
+        char line[TREND_LINE_BUFFER];
+        std::int16_t r = readTextReply(line, TREND_LINE_BUFFER, LINK_TERM_CRLF);
+        if (r >= LINK_BREAK && r <= LINK_OVERRUN) {
+            clearLineStatus();
+        } else if (r != 0) {
+            break;
+        }
+        dropped += std::strlen(line) + 2;
+    }
+}
+
 } // namespace
 
 void printShownTrend(MAIN_WIN& w) {
@@ -139,9 +158,7 @@ void doTrendStart(MAIN_WIN& w) {
     if (!showTrendFile(w, 1, handle)) {
         return;
     }
-    // Readings that waited in the receive buffer were taken before the start: they
-    // would be stamped with its time.
-    flushLink();
+    dropWaitingReadings();
     w.savedFlag = 0;
     w.trendRunning = 1;
     titleFontOn350Lines(*w.trendWindow);
