@@ -200,27 +200,29 @@ TEST_F(Trends, ARecordingHoldsOnlyWhatTheMeterSentAfterItsStart) {
     EXPECT_STREQ(text(TREND_SAMPLE_COUNT), "6");
 }
 
-TEST_F(Trends, AStartWhileTheMeterNeverPausesDropsOneReceiveBufferAndRecordsTheRest) {
+TEST_F(Trends, AStartWhileTheInputNeverPausesEndsAndRecordsWhatFollows) {
     MAIN_WIN& w = mainWindow();
     ASSERT_EQ(openLink(0, 9600, 0, 1000, 4200), 0);
     w.connected = 1;
     // Each line's head comes with the end of the line before: something always waits.
-    // 16 bytes every 20 ms, about what 9600 baud carries.
-    constexpr int N = 600;
+    // 100 bytes every 110 ms, about what 9600 baud carries.
+    constexpr int N = 1000;
     auto head = [](int k) { return "C" + std::to_string(1000 + k); };
+    const std::string rest = " " + std::string(93, 'v') + "\r\n";
     arrive(0, head(1));
     for (int k = 1; k <= N; ++k) {
-        arrive(20 * k, " +1.234 V\r\n" + (k < N ? head(k + 1) : ""));
+        arrive(110 * k, rest + (k < N ? head(k + 1) : ""));
     }
     w.handleEvent(KitEvent(DO_TREND_START, 0));
     ASSERT_EQ(w.trendRunning, 1);
-    passes(2 * N);
+    passes(15 * N);
     std::vector<std::string> recorded = lines("trend.tmp");
-    ASSERT_FALSE(recorded.empty());
+    ASSERT_FALSE(recorded.empty()) << "the start stops dropping";
     int first = N - static_cast<int>(recorded.size()) + 1;
-    EXPECT_LE(first, 4200 / 16 + 2) << "one receive buffer's worth dropped";
+    EXPECT_GT(first, 600) << "what waited was dropped";
     for (std::size_t i = 0; i < recorded.size(); ++i) {
-        EXPECT_EQ(recorded[i], "22:13:20 " + head(first + static_cast<int>(i)) + " +1.234 V");
+        EXPECT_EQ(recorded[i], "22:13:20 " + head(first + static_cast<int>(i)) +
+                                   rest.substr(0, rest.size() - 2));
     }
 }
 
