@@ -230,6 +230,9 @@ TEST_F(TrendListView, EveryLineIsOneRowAndReachableWhateverItsLength) {
         };
         send(EV_BOTTOM);
         view(N - 4, N);
+        pointer(M_LEFT_DOWN, 5, 1); // a pick on the second row
+        pointer(M_LEFT_UP, 5, 1);
+        view(N - 4, N - 3);
         send(EV_PAGE_UP);
         view(N - 4, N - 4);
         send(EV_PAGE_UP);
