@@ -3,6 +3,8 @@
 #include "kit/shown_text.h"
 #include "kit_fixture.h"
 
+#include <algorithm>
+
 using namespace kit;
 using kittest::KitTest;
 using kittest::RecordingWindow;
@@ -440,5 +442,84 @@ TEST_F(KitTest, OpenComboListOrMenuPassesOnCodesMeantForTheMainWindow) {
     EXPECT_FALSE(dialog->menuBar()->isOpen());
     EXPECT_EQ(main->codes, (std::vector<int>{19994, 10101}));
 }
+
+} // namespace
+
+namespace {
+
+// Text (-1) and graphics (4) memory screens.
+class ScrollBarDrag : public KitTest, public ::testing::WithParamInterface<int> {
+protected:
+    ScrollBarDrag() : KitTest(GetParam()) {}
+};
+
+TEST_P(ScrollBarDrag, APressOnTheThumbTakesHoldOfItAndMovesReportTheValueUnderIt) {
+    // A list that moves by the deltas it hears of and puts the thumb where it went.
+    struct Follower : UIW_VT_LIST {
+        using UIW_VT_LIST::UIW_VT_LIST;
+        std::vector<int> deltas;
+        int at = 0;
+        int handleEvent(const KitEvent& e) override {
+            if (e.type != EV_SCROLL)
+                return UIW_VT_LIST::handleEvent(e);
+            deltas.push_back(e.scroll.delta);
+            at = std::clamp(at + e.scroll.delta, 0, 100);
+            KitEvent moved(EV_SCROLL);
+            moved.scroll.current = at;
+            scrollBar()->handleEvent(moved);
+            return EV_SCROLL;
+        }
+    };
+    bool text = GetParam() < 0;
+    auto* w = new UIW_WINDOW(0, 0, 30, 20);
+    auto* list = new Follower(0, 0, 20, 18);
+    auto* bar = new UIW_SCROLL_BAR(0, 0, 0, 0, SBF_VERTICAL, 0x224);
+    list->addObject(bar);
+    w->addObject(list);
+    windows->addWindow(w);
+    KitEvent range(EV_SCROLL_RANGE);
+    range.scroll = {0, 0, 100, 10, 1};
+    bar->handleEvent(range);
+    const UIW_SCROLL_BAR::Track track = bar->track();
+    ASSERT_GT(track.span, 4);
+    int x = bar->screen.left + (bar->screen.right - bar->screen.left) / 2;
+    int grip = track.length / 2; // the thumb's middle, not its first unit
+    auto pointer = [&](int px, int py, std::uint8_t buttons) {
+        screen->pushPointer(px, py, buttons);
+        pump();
+    };
+
+    pointer(x, bar->thumbAt() + grip, 1);
+    EXPECT_TRUE(list->deltas.empty()) << "a press on the thumb does not page";
+    EXPECT_TRUE(bar->holdsThumb());
+    int half = track.first + track.span / 2;
+    pointer(x, half + grip, 1);
+    EXPECT_EQ(list->deltas, (std::vector<int>{bar->valueAt(half)}));
+    EXPECT_NEAR(bar->info.current, 50, 100 / track.span + 1);
+    EXPECT_EQ(bar->thumbAt(), half) << "the thumb stands where it was dragged to";
+    // Off the bar, even off the window, the drag goes on; past the end it stops at the end.
+    pointer(text ? 2 : 16, track.first + track.span + 40, 1);
+    EXPECT_EQ(bar->info.current, 100);
+    EXPECT_EQ(bar->thumbAt(), track.first + track.span);
+    pointer(x, track.first - 40, 1);
+    EXPECT_EQ(bar->info.current, 0);
+    std::size_t reported = list->deltas.size();
+    pointer(x, track.first - 40, 0);
+    EXPECT_FALSE(bar->holdsThumb());
+    pointer(x, half, 0);
+    EXPECT_EQ(list->deltas.size(), reported) << "after the release a move scrolls nothing";
+
+    // Beside the thumb a click pages, on an arrow it steps, as before.
+    pointer(x, bar->thumbAt() + track.length + 1, 1);
+    pointer(x, bar->thumbAt() + track.length + 1, 0);
+    pointer(x, bar->screen.bottom, 1);
+    pointer(x, bar->screen.bottom, 0);
+    EXPECT_EQ(
+        std::vector<int>(list->deltas.begin() + static_cast<long>(reported), list->deltas.end()),
+        (std::vector<int>{10, 1}));
+    EXPECT_EQ(bar->info.current, 11);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScrollBarDrag, ::testing::Values(-1, 4));
 
 } // namespace

@@ -181,8 +181,47 @@ void UIW_SCROLL_BAR::computeRegion(const Region& area) {
     UI_WINDOW_OBJECT::computeRegion(area);
 }
 
+UIW_SCROLL_BAR::Track UIW_SCROLL_BAR::track() const {
+    bool vertical = !(sbFlags & SBF_HORIZONTAL);
+    int lo = vertical ? screen.top : screen.left;
+    int hi = vertical ? screen.bottom : screen.right;
+    if (textMode()) // an arrow cell at each end, a one-cell thumb between them
+        return {lo + 1, std::max(1, hi - lo - 1) - 1, 1};
+    int t = thickness();
+    return {lo + t, std::max(1, (hi - t) - (lo + t) + 1 - t), t};
+}
+
+int UIW_SCROLL_BAR::thumbAt() const {
+    Track tr = track();
+    int range = info.maximum - info.minimum;
+    return tr.first + (range > 0 ? (info.current - info.minimum) * tr.span / range : 0);
+}
+
+int UIW_SCROLL_BAR::valueAt(int place) const {
+    Track tr = track();
+    int range = info.maximum - info.minimum;
+    if (range <= 0)
+        return info.minimum;
+    if (tr.span <= 0)
+        return info.current; // no room to move the thumb
+    int offset = std::clamp(place - tr.first, 0, tr.span);
+    // The nearest value: on a short scale the thumb snaps to the value halfway.
+    auto v = (static_cast<long long>(offset) * range + tr.span / 2) / tr.span;
+    return info.minimum + static_cast<int>(v);
+}
+
 int UIW_SCROLL_BAR::handleEvent(const KitEvent& event) {
     int code = logicalEvent(event);
+    bool vertical = !(sbFlags & SBF_HORIZONTAL);
+    int p = vertical ? event.position.line : event.position.column;
+    auto report = [&](int d) {
+        if (d != 0 && parent) {
+            KitEvent e(EV_SCROLL);
+            e.scroll = info;
+            e.scroll.delta = d;
+            parent->handleEvent(e);
+        }
+    };
     switch (code) {
     case EV_SCROLL_RANGE:
         info = event.scroll;
@@ -195,32 +234,34 @@ int UIW_SCROLL_BAR::handleEvent(const KitEvent& event) {
         redisplay();
         return code;
     case EV_POINTER_DOWN: {
-        bool vertical = !(sbFlags & SBF_HORIZONTAL);
-        int p = vertical ? event.position.line : event.position.column;
         int lo = vertical ? screen.top : screen.left;
         int hi = vertical ? screen.bottom : screen.right;
-        int arrow = vertical ? (textMode() ? 1 : thickness()) : (textMode() ? 1 : thickness());
-        int d = 0;
-        int range = info.maximum - info.minimum;
-        int track = std::max(1, hi - lo + 1 - 2 * arrow);
-        int thumbAt =
-            lo + arrow + (range > 0 ? (info.current - info.minimum) * (track - 1) / range : 0);
+        int arrow = textMode() ? 1 : thickness();
+        int at = thumbAt();
+        holding_ = false;
         if (p < lo + arrow)
-            d = -info.delta;
+            report(-info.delta);
         else if (p > hi - arrow)
-            d = info.delta;
-        else if (p < thumbAt)
-            d = -info.showing;
-        else if (p > thumbAt)
-            d = info.showing;
-        if (d != 0 && parent) {
-            KitEvent e(EV_SCROLL);
-            e.scroll = info;
-            e.scroll.delta = d;
-            parent->handleEvent(e);
+            report(info.delta);
+        else if (p < at)
+            report(-info.showing);
+        else if (p > at + track().length - 1)
+            report(info.showing);
+        else {
+            holding_ = true;
+            grip_ = p - at;
         }
         return code;
     }
+    case EV_POINTER_MOVE:
+        // The delta is taken from the value the parent last set, so the thumb's
+        // place and the parent's position never drift apart during a drag.
+        if (holding_)
+            report(valueAt(p - grip_) - info.current);
+        return code;
+    case EV_POINTER_UP:
+        holding_ = false;
+        return code;
     default:
         return UI_WINDOW_OBJECT::handleEvent(event);
     }
@@ -232,13 +273,11 @@ int UIW_SCROLL_BAR::draw(const KitEvent&, int ccode) {
         return ccode;
     const Palette& p = mapPalette(ID_SCROLL_BAR, PS_NORMAL);
     bool vertical = !(sbFlags & SBF_HORIZONTAL);
-    int range = info.maximum - info.minimum;
+    int thumb = thumbAt();
     if (paint.textScreen()) {
         TextStyle cp;
         cp.charset = Charset::cp437;
         int lo = vertical ? screen.top : screen.left, hi = vertical ? screen.bottom : screen.right;
-        int track = std::max(1, hi - lo - 1);
-        int thumb = lo + 1 + (range > 0 ? (info.current - info.minimum) * (track - 1) / range : 0);
         for (int i = lo; i <= hi; ++i) {
             const char* c = i == lo      ? (vertical ? "^" : "<")
                             : i == hi    ? (vertical ? "v" : ">")
@@ -266,12 +305,9 @@ int UIW_SCROLL_BAR::draw(const KitEvent&, int ccode) {
                          {0, Charset::latin1, HAlign::center});
     paint.display().text(a2, vertical ? "v" : ">", box, false,
                          {0, Charset::latin1, HAlign::center});
-    int lo = (vertical ? screen.top : screen.left) + t;
-    int hi = (vertical ? screen.bottom : screen.right) - t;
-    int len = std::max(1, hi - lo + 1 - t);
-    int at = lo + (range > 0 ? (info.current - info.minimum) * len / range : 0);
-    Region th = vertical ? Region{screen.left + 1, at, screen.right - 1, at + t - 1}
-                         : Region{at, screen.top + 1, at + t - 1, screen.bottom - 1};
+    int len = track().length;
+    Region th = vertical ? Region{screen.left + 1, thumb, screen.right - 1, thumb + len - 1}
+                         : Region{thumb, screen.top + 1, thumb + len - 1, screen.bottom - 1};
     paint.fill(th, box);
     paint.display().border(th, BLACK);
     return ccode;

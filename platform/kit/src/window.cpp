@@ -386,6 +386,10 @@ int UIW_WINDOW::handleEvent(const KitEvent& event) {
         return menu->handleEvent(event);
 
     if (event.type == DEVICE_MOUSE) {
+        // While the button is held the moves go where the press went, wherever the
+        // pointer is: a dragged scroll-bar thumb follows a pointer off its bar.
+        if (code == EV_POINTER_MOVE && pressed_ && hasChild(pressed_))
+            return pressed_->handleEvent(event);
         int x = event.position.column, y = event.position.line;
         UI_WINDOW_OBJECT* hit = nullptr;
         if (current_ && !current_->screen.empty()) {

@@ -176,6 +176,87 @@ TEST_F(Trends, RecordsStampedLinesCountsThemAndStampsTheHeaderAtStop) {
     EXPECT_EQ(lines("trend.tmp").size(), 3U) << "the lines are untouched by the header rewrite";
 }
 
+TEST_F(Trends, ARecordingHoldsOnlyWhatTheMeterSentAfterItsStart) {
+    MAIN_WIN& w = mainWindow();
+    ASSERT_EQ(openLink(0, 9600, 0, 1000, 4200), 0);
+    w.connected = 1;
+    // The meter has been sending for a while: its lines wait in the receive buffer.
+    for (int k = 1; k <= 20; ++k) {
+        arrive(k * 10, "OLD" + std::to_string(k) + " 22:13:0" + std::to_string(k % 10) + "\r\n");
+    }
+    arrive(300, "OLD21", serial::LINE_OVERFLOW); // lost bytes, before the start
+    arrive(490, "OLD22 22:1");                   // the line in flight at the start ...
+    arrive(520, "3:09\r\n");                     // ... ends after it
+    clock.advance(500);
+    ASSERT_GT(dataWaiting(), 0);
+    w.handleEvent(KitEvent(DO_TREND_START, 0));
+    ASSERT_EQ(w.trendRunning, 1);
+    std::vector<std::string> expected;
+    for (int k = 1; k <= 6; ++k) {
+        arrive(k * 15, "NEW" + std::to_string(k) + "\r\n");
+        expected.push_back("22:13:20 NEW" + std::to_string(k));
+    }
+    passes(20);
+    EXPECT_EQ(lines("trend.tmp"), expected);
+    EXPECT_STREQ(text(TREND_SAMPLE_COUNT), "6");
+}
+
+TEST_F(Trends, AStartWhileTheInputNeverPausesEndsAndRecordsWhatFollows) {
+    MAIN_WIN& w = mainWindow();
+    ASSERT_EQ(openLink(0, 9600, 0, 1000, 4200), 0);
+    w.connected = 1;
+    // Each line's head comes with the end of the line before: something always waits.
+    // 100 bytes every 110 ms, about what 9600 baud carries.
+    constexpr int N = 1000;
+    auto head = [](int k) { return "C" + std::to_string(1000 + k); };
+    const std::string rest = " " + std::string(93, 'v') + "\r\n";
+    arrive(0, head(1));
+    for (int k = 1; k <= N; ++k) {
+        arrive(110 * k, rest + (k < N ? head(k + 1) : ""));
+    }
+    w.handleEvent(KitEvent(DO_TREND_START, 0));
+    ASSERT_EQ(w.trendRunning, 1);
+    passes(15 * N);
+    std::vector<std::string> recorded = lines("trend.tmp");
+    ASSERT_FALSE(recorded.empty()) << "the start stops dropping";
+    int first = N - static_cast<int>(recorded.size()) + 1;
+    EXPECT_GT(first, 600) << "what waited was dropped";
+    for (std::size_t i = 0; i < recorded.size(); ++i) {
+        EXPECT_EQ(recorded[i], "22:13:20 " + head(first + static_cast<int>(i)) +
+                                   rest.substr(0, rest.size() - 2));
+    }
+}
+
+TEST_F(Trends, ARecordingOfLongMeterLinesKeepsShowingItsNewestLine) {
+    startRecording();
+    TrendList& list = *main->trendWindow->trendList;
+    // 88 characters and a meter time: stored as 8 + 1 + 11 + 88 characters and the line end.
+    auto reading = [](int k) {
+        std::string s = "R" + std::to_string(k) + " ";
+        s.resize(88, static_cast<char>('a' + k % 26));
+        return s;
+    };
+    auto stored = [&](int k) {
+        return "22:13:20  22:13:" + std::to_string(10 + k) + "  " + reading(k);
+    };
+    ASSERT_EQ(stored(1).size(), 108U);
+    for (int k = 1; k <= 40; ++k) {
+        arrive(5, reading(k) + " 22:13:" + std::to_string(10 + k) + "\r\n");
+        passes(2);
+        ASSERT_EQ(list.lineCount, k);
+        EXPECT_EQ(list.currentLine, k);
+        EXPECT_EQ(list.bottomLine, k);
+        std::int32_t row = list.currentRowIndex();
+        ASSERT_GE(row, 0) << "after line " << k;
+        EXPECT_EQ(row, k - list.topLine);
+        EXPECT_EQ(list.row(row)->rowText, stored(k).substr(0, 99)) << "the newest line, current";
+        if (row > 0) {
+            EXPECT_EQ(list.row(row - 1)->rowText, stored(k - 1).substr(0, 99));
+        }
+    }
+    EXPECT_GT(list.topLine, 1) << "the rows moved up";
+}
+
 TEST_F(Trends, ATerminationSignalStopsTheRecordingWithItsFileComplete) {
     MAIN_WIN& w = startRecording();
     arrive(5, "+1.2345 V DC\r\n");

@@ -74,6 +74,29 @@ bool showTrendFile(MAIN_WIN& w, std::int16_t mode, int handle) {
     return true;
 }
 
+// Far more than the receive buffer and the system's buffering behind the port hold.
+constexpr std::size_t START_DROP_LIMIT = 64 * 1024;
+
+// Drops the readings that wait in the receive buffer as a recording starts: the meter
+// sent them before, and they would be stamped with the start's time. They go line by
+// line, so that the line in flight goes whole rather than leaving its end to be recorded,
+// and the line errors they latched are cleared, so that none drops the first line
+// recorded. Once the backlog is read, a meter paced by the wire leaves a gap after each
+// line; input that never pauses is followed no further than the limit.
+void dropWaitingReadings() {
+    std::size_t dropped = 0;
+    while (dropped <= START_DROP_LIMIT && dataWaiting() > 0) {
+        char line[TREND_LINE_BUFFER];
+        std::int16_t r = readTextReply(line, TREND_LINE_BUFFER, LINK_TERM_CRLF);
+        if (r >= LINK_BREAK && r <= LINK_OVERRUN) {
+            clearLineStatus();
+        } else if (r != 0) {
+            break;
+        }
+        dropped += std::strlen(line) + 2;
+    }
+}
+
 } // namespace
 
 void printShownTrend(MAIN_WIN& w) {
@@ -139,6 +162,7 @@ void doTrendStart(MAIN_WIN& w) {
     if (!showTrendFile(w, 1, handle)) {
         return;
     }
+    dropWaitingReadings();
     w.savedFlag = 0;
     w.trendRunning = 1;
     titleFontOn350Lines(*w.trendWindow);

@@ -1,6 +1,9 @@
 #include "data/trend_list.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "kit/display.h"
 #include "kit/event_manager.h"
@@ -13,6 +16,9 @@ namespace {
 
 // The current row's look, in the kit's palette field order.
 const Palette currentRowPalette = {' ', 0x3F, 0x0F, 1, 0, 3, 1, 0, 0, 1};
+
+// The most bytes read at once while going back over lines.
+constexpr std::int64_t BACKWARD_BLOCK_MAX = 64 * 1024;
 
 constexpr float SCROLL_UNIT = 1.0F / 30000.0F; // 3.3333334e-05
 
@@ -252,8 +258,10 @@ void TrendList::fillTrendRows() {
         lineBuffer[0] = '\0';
         trendStream->getline(lineBuffer, lineBufferSize);
         if (trendStream->fail() && !trendStream->eof() && !trendStream->bad()) {
-            // A line longer than the buffer: its rest goes to the next row.
+            // A line longer than the buffer: the row shows its start, the rest is skipped,
+            // so that each row stays one line of the file.
             trendStream->clear();
+            trendStream->ignore(std::numeric_limits<std::streamsize>::max(), '\n');
         }
         r->setRowText(lineBuffer);
         r->handleEvent(KitEvent(EV_REDISPLAY));
@@ -264,9 +272,8 @@ void TrendList::fillTrendRows() {
     setStream(p);
 }
 
-int TrendList::skipPiece(std::int64_t& bytes) {
+int TrendList::skipPiece() {
     trendStream->get(lineBuffer, lineBufferSize, '\n');
-    bytes += trendStream->gcount();
     if (trendStream->fail() && !trendStream->eof() && !trendStream->bad()) {
         trendStream->clear(); // an empty line: nothing before its line end
     }
@@ -277,7 +284,6 @@ int TrendList::skipPiece(std::int64_t& bytes) {
     if (!trendStream->good()) {
         return -1;
     }
-    ++bytes;
     return c == '\n' ? 1 : 0;
 }
 
@@ -286,9 +292,8 @@ std::int32_t TrendList::skipLinesForward(std::int32_t n) {
         return 0;
     }
     std::int32_t found = 0;
-    std::int64_t bytes = 0;
     while (found < n) {
-        int r = skipPiece(bytes);
+        int r = skipPiece();
         if (r < 0) {
             break;
         }
@@ -299,32 +304,43 @@ std::int32_t TrendList::skipLinesForward(std::int32_t n) {
 
 std::int32_t TrendList::skipLinesBackward(std::int32_t n) {
     std::int64_t s = streamPosition();
-    if (s < 0) {
+    if (s < dataOffset || n <= 0) {
         return 0;
     }
-    std::int64_t b = static_cast<std::int64_t>(n) * lineBufferSize;
-    if (b > s - dataOffset) {
-        b = s - dataOffset;
-    }
-    if (b < 0) {
-        b = 0;
-    }
-    setStream(s - b);
+    // The n-th line before s starts just behind the (n + 1)-th line end before s, or at
+    // dataOffset when exactly n line ends lie before s. Lines may be of any length: the
+    // reads back start at n x lineBufferSize bytes and grow, up to a block, until enough
+    // line ends are found or line 1 is reached.
+    std::int64_t want = static_cast<std::int64_t>(n) * lineBufferSize;
+    std::int64_t from = s; // [from, s) has been looked at
     std::int32_t found = 0;
-    std::int64_t position = s - b;
-    while (trendStream->good() && position < s) {
-        int r = skipPiece(position);
-        if (r < 0) {
+    std::int64_t start = -1;
+    std::vector<char> block;
+    while (start < 0 && from > dataOffset) {
+        std::int64_t size = std::min({want, BACKWARD_BLOCK_MAX, from - dataOffset});
+        block.resize(static_cast<std::size_t>(size));
+        setStream(from - size);
+        trendStream->read(block.data(), static_cast<std::streamsize>(size));
+        if (trendStream->gcount() != size) {
             break;
         }
-        found += r;
+        for (std::int64_t i = size - 1; i >= 0; --i) {
+            if (block[static_cast<std::size_t>(i)] == '\n' && ++found == n + 1) {
+                start = from - size + i + 1;
+                break;
+            }
+        }
+        from -= size;
+        want = std::min(want * 2, BACKWARD_BLOCK_MAX);
     }
-    if (found < n) {
+    if (start < 0 && from == dataOffset && found == n) {
+        start = dataOffset;
+    }
+    if (start < 0) {
         setStream(s);
         return 0;
     }
-    setStream(s - b);
-    skipLinesForward(found - n);
+    setStream(start);
     return n;
 }
 
@@ -486,6 +502,14 @@ int TrendList::scroll(const KitEvent& event) {
         step = static_cast<std::int32_t>(static_cast<double>(d) *
                                          static_cast<double>(SCROLL_UNIT) *
                                          static_cast<double>(lineCount));
+        // A thumb taken to an end of the scale shows that end of the file: the step
+        // alone stops up to lineCount / 30000 lines short of it.
+        std::int32_t at = std::max(thumbOf(currentLine, lineCount), TREND_SCROLL_MIN);
+        if (at + d <= TREND_SCROLL_MIN) {
+            step = -lineCount;
+        } else if (at + d >= TREND_SCROLL_MAX) {
+            step = lineCount;
+        }
     }
     std::int32_t n = currentLine + step;
     std::int32_t thumb = 0;
@@ -569,6 +593,10 @@ int TrendList::handleEvent(const KitEvent& event) {
     case EV_POINTER_MOVE:
         if (EventManager* em = kit::eventManager()) {
             em->setDeviceState(DEVICE_MOUSE, MOUSE_NORMAL);
+        }
+        if (trendScrollBar != nullptr && trendScrollBar->holdsThumb()) {
+            // The thumb is being dragged: the bar turns the move into a scroll.
+            UIW_WINDOW::handleEvent(event);
         }
         return code;
     default:

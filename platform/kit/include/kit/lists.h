@@ -40,7 +40,10 @@ private:
 // Scroll bar (SBF_VERTICAL or SBF_HORIZONTAL), a support object of a list.
 // EV_SCROLL_RANGE sets all five values; EV_SCROLL moves the thumb to
 // event.scroll.current. It reports to its parent with EV_SCROLL: an arrow
-// -delta/+delta, a click beside the thumb -showing/+showing.
+// -delta/+delta, a click beside the thumb -showing/+showing. A press on the
+// thumb takes hold of it: each pointer move until the release reports the
+// value under the thumb's new place less the current value, in scale units;
+// the thumb itself moves when the parent sets the new current value.
 class UIW_SCROLL_BAR : public UI_WINDOW_OBJECT {
 public:
     UIW_SCROLL_BAR(int left, int top, int width, int height, unsigned sbFlags = SBF_VERTICAL,
@@ -55,6 +58,22 @@ public:
     unsigned sbFlags = SBF_VERTICAL;
     ScrollInfo info{0, 0, 0, 1, 1};
     int thickness() const; // display units across the bar
+    bool holdsThumb() const { return holding_; }
+
+    // Where the thumb can stand along the bar, in display units: its first place,
+    // the number of places after it, and its length.
+    struct Track {
+        int first;
+        int span;
+        int length;
+    };
+    Track track() const;
+    int thumbAt() const;          // the thumb's first unit for info.current
+    int valueAt(int place) const; // the value a thumb starting at place stands for
+
+private:
+    bool holding_ = false;
+    int grip_ = 0; // the pointer's distance from the thumb's first unit
 };
 
 // Combo box: a field that shows its current item's text and drops down the

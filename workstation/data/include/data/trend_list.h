@@ -22,7 +22,7 @@ constexpr int TREND_PANE = 104;
 constexpr int TREND_SCROLL_MIN = 1;
 constexpr int TREND_SCROLL_MAX = 30000;
 
-// One row: the text of one line (or its rest), drawn by the row itself.
+// One row: the text of one line (as much of it as the row holds), drawn by the row itself.
 class TrendRow : public kit::UI_WINDOW_OBJECT {
 public:
     // Display units within the list; textSize with the NUL.
@@ -83,8 +83,8 @@ public:
 private:
     // One read of up to lineBufferSize - 1 characters that leaves the line end
     // in the stream, then one character: 1 it was a line end, 0 it was not,
-    // -1 the stream is no longer good. bytes gets what was consumed.
-    int skipPiece(std::int64_t& bytes);
+    // -1 the stream is no longer good.
+    int skipPiece();
     void setStream(std::int64_t position);
     void setStreamToEnd();
     std::int64_t streamPosition();
