@@ -32,8 +32,18 @@ private:
 };
 
 std::atomic<Clock*> current{nullptr};
+std::atomic<BusyWaitHook> busyWaitHook{nullptr};
 
 } // namespace
+
+void setBusyWaitHook(BusyWaitHook hook) {
+    busyWaitHook = hook;
+}
+
+void beforeBusyWait() {
+    if (BusyWaitHook hook = busyWaitHook)
+        hook();
+}
 
 Clock& realClock() {
     static RealClock clock;

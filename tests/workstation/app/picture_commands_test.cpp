@@ -99,6 +99,20 @@ TEST_F(PictureCommands, GetPictureInTextModeShowsTheTextAndCanBePrinted) {
     expectNoPicture();
 }
 
+TEST_F(PictureCommands, AFetchShowsItsStatusTextWhileItRuns) {
+    MAIN_WIN& w = connectedWindow();
+    stopTransfersOnTermination(true);
+    int shownDuring = 0;
+    screen->onShow = [&] {
+        shownDuring += screen->screenText().find("Trying to get picture data") != std::string::npos;
+    };
+    w.handleEvent(KitEvent(DO_GET_PICTURE, 0));
+    screen->onShow = {};
+    stopTransfersOnTermination(false);
+    ASSERT_TRUE(pictureShown());
+    EXPECT_EQ(shownDuring, 1) << "shown once, while the transfer ran";
+}
+
 TEST_F(PictureCommands, ATerminationSignalStopsAFetchThatWouldTakeAMinute) {
     useMeter(meterConfig(1200, 0));
     MAIN_WIN& w = mainWindow();
