@@ -60,18 +60,25 @@ import re, sys
 path, c0, c1, n0, n1, t0, t1 = sys.argv[1], *map(float, sys.argv[2:])
 lines = open(path, "rb").read()[47:].decode("latin-1").split("\n")[:-1]
 sec = lambda s: int(s[0:2]) * 3600 + int(s[3:5]) * 60 + int(s[6:8])
-steps, lag = [], 0
+steps, lag, early, start = [], 0, 0, None
 for l in lines:
     m = re.fullmatch(r"(\d\d:\d\d:\d\d) ( (\d\d:\d\d:\d\d)  )?([+-]\d\.\d{4}) V DC", l)
     if not m:
         sys.exit(f"not a reading line: {l!r}")
     steps.append(round((float(m.group(4)) - 1.2345) / 0.01) % 50)
+    start = sec(m.group(1)) if start is None else start
     if m.group(3):
-        lag = max(lag, (sec(m.group(1)) - sec(m.group(3))) % 86400)
+        late = (sec(m.group(1)) - sec(m.group(3))) % 86400
+        # Lines the meter sent before Trend - Start waited in the port's buffer.
+        if (start - sec(m.group(3))) % 86400 < 43200 and sec(m.group(3)) != start:
+            early += 1
+        else:
+            lag = max(lag, late)
 broken = sum(1 for a, b in zip(steps, steps[1:]) if b != (a + 1) % 50)
 n, cpu, wall = n1 - n0, c1 - c0, t1 - t0
 print(f"  {n / wall:.1f} lines/s, CPU {cpu * 1000 / max(n, 1):.3f} s per 1000 lines "
-      f"({100 * cpu / wall:.2f} % of a core), largest lag {lag} s, "
+      f"({100 * cpu / wall:.2f} % of a core), largest lag {lag} s "
+      f"(not counting {early} lines sent before the start), "
       f"{len(lines)} lines, {'every line once and in order' if broken == 0 else f'{broken} gaps or repeats'}")
 PY
 }
