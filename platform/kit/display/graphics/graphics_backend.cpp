@@ -613,7 +613,9 @@ private:
                 right = std::max(right, row.right);
                 row = {};
             }
-            rects.push_back(paint(surface, g, {left, top, right, y - 1}));
+            SDL_Rect r = paint(surface, g, {left, top, right, y - 1});
+            if (r.w > 0 && r.h > 0) // a sliver that a smaller window leaves out
+                rects.push_back(r);
         }
         if (SDL_MUSTLOCK(surface))
             SDL_UnlockSurface(surface);
