@@ -186,7 +186,7 @@ TEST_F(KitTest, EachPassShowsWhatItDrewAsOneFrame) {
     // A busy wait (a delay, a tone) shows what was drawn before it.
     int before = screen->shows;
     w->handleEvent(KitEvent(EV_REDISPLAY));
-    pc::beforeBusyWait();
+    pc::beforeBlocking();
     EXPECT_EQ(screen->shows, before + 1);
 }
 

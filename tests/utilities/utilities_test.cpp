@@ -71,10 +71,10 @@ void recordHook() {
 
 TEST_F(BeepTest, BusyWaitsCallTheHookBeforeWaiting) {
     hookTimes.clear();
-    pc::setBusyWaitHook(recordHook);
+    pc::setBlockingHook(recordHook);
     delay(1250);
     beep(200, 100);
-    pc::setBusyWaitHook(nullptr);
+    pc::setBlockingHook(nullptr);
     EXPECT_EQ(hookTimes, (std::vector<std::int64_t>{1000, 2250}));
     delay(10);
     EXPECT_EQ(hookTimes.size(), 2u);

@@ -48,7 +48,7 @@ Display::Display(std::shared_ptr<DisplayBackend> backend) : backend_(std::move(b
     displayIsText = backend_->isText() ? 1 : 0;
     coordinateScale = {1, cellWidth, 1, cellHeight};
     setDisplay(this);
-    pc::setBusyWaitHook(showTheDisplay);
+    pc::setBlockingHook(showTheDisplay);
 }
 
 Display::~Display() {

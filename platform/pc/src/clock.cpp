@@ -32,16 +32,16 @@ private:
 };
 
 std::atomic<Clock*> current{nullptr};
-std::atomic<BusyWaitHook> busyWaitHook{nullptr};
+std::atomic<BlockingHook> blockingHook{nullptr};
 
 } // namespace
 
-void setBusyWaitHook(BusyWaitHook hook) {
-    busyWaitHook = hook;
+void setBlockingHook(BlockingHook hook) {
+    blockingHook = hook;
 }
 
-void beforeBusyWait() {
-    if (BusyWaitHook hook = busyWaitHook)
+void beforeBlocking() {
+    if (BlockingHook hook = blockingHook)
         hook();
 }
 

@@ -28,11 +28,12 @@ Clock& runtimeClock();
 // and must restore the clock before destroying its replacement.
 void setRuntimeClock(Clock* clock);
 
-// Called by a busy wait on the run-time clock (a delay, a tone) before it waits:
-// nothing else runs meanwhile, so a screen shows what was drawn there. Null: none.
-using BusyWaitHook = void (*)();
-void setBusyWaitHook(BusyWaitHook hook);
-void beforeBusyWait();
+// Called before work that holds the program for a while without taking events
+// (a busy wait on the run-time clock, a command, printer output): the screen
+// shows what was drawn up to there. Null: none.
+using BlockingHook = void (*)();
+void setBlockingHook(BlockingHook hook);
+void beforeBlocking();
 
 // Virtual time for tests: starts at startMs, moves by advance()/sleepUntil(),
 // and optionally by autoStepMs on every nowMs() read, so busy-wait loops that
