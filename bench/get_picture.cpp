@@ -35,6 +35,7 @@ public:
     int cellHeight() const override { return m_->cellHeight(); }
     void beginDraw(const kit::Region& c) override { m_->beginDraw(c); }
     void endDraw() override { m_->endDraw(); }
+    void show() override { m_->show(); }
     void fillRect(const kit::Region& r, const kit::Palette& p) override { m_->fillRect(r, p); }
     void line(int a, int b, int c, int d, std::uint8_t col) override { m_->line(a, b, c, d, col); }
     void border(const kit::Region& r, std::uint8_t c) override { m_->border(r, c); }

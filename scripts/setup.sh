@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   nlohmann-json3-dev libpng-dev
   tmux
-  python3-pil xvfb xdotool
+  python3-pil xvfb xdotool libx11-dev
   clang libclang-rt-14-dev
 )
 missing=()

@@ -1,5 +1,6 @@
 // COPY, the one command the command processor carries out, and everything it refuses.
 #include "dos/command.h"
+#include "pc/clock.h"
 #include "temp_drives.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,20 @@ TEST_F(CommandCopy, IntoDirectoriesUnderTheSourceName) {
         EXPECT_EQ(dos::system(c.command), 0);
         EXPECT_EQ(TempDrives::get(c.lands), kBytes);
     }
+}
+
+// A copy holds the program without events: the screen is shown before it starts.
+int blockingCalls = 0;
+void countBlocking() {
+    ++blockingCalls;
+}
+
+TEST_F(CommandCopy, TellsTheBlockingHookBeforeItCopies) {
+    blockingCalls = 0;
+    pc::setBlockingHook(countBlocking);
+    EXPECT_EQ(dos::system("copy d:ql470dos.exe c:\\"), 0);
+    pc::setBlockingHook(nullptr);
+    EXPECT_EQ(blockingCalls, 1);
 }
 
 TEST_F(CommandCopy, KeepsThePermissionToRun) {

@@ -157,6 +157,39 @@ TEST_F(KitTest, HourglassIsSetByTheProgramAndResetWhileIdle) {
     EXPECT_EQ(screen->pointer, PointerShape::normal);
 }
 
+// Drawing only changes the frame; each pass of an event loop shows what it drew
+// once, when it polls or waits, and a pass that drew nothing shows nothing.
+TEST_F(KitTest, EachPassShowsWhatItDrewAsOneFrame) {
+    kittest::RecordingWindow* w = showMain();
+    EXPECT_EQ(screen->shows, 0) << "drawing alone shows nothing";
+    KitEvent e;
+    for (int flags : {Q_NO_WAIT, Q_WAIT}) {
+        SCOPED_TRACE(flags);
+        int before = screen->shows;
+        w->handleEvent(KitEvent(EV_REDISPLAY));
+        w->handleEvent(KitEvent(EV_REDISPLAY));
+        display->setCursor(3, 4, true);
+        display->setCursor(5, 4, true);
+        EXPECT_EQ(screen->shows, before);
+        screen->pushKey('a');
+        ASSERT_EQ(events->getEvent(e, flags), 0);
+        EXPECT_EQ(screen->shows, before + 1) << "one frame for the pass";
+        // The next passes drew nothing: no frame, waiting or polling.
+        EXPECT_EQ(events->getEvent(e, Q_NO_WAIT), NO_EVENT);
+        EXPECT_EQ(events->getEvent(e, Q_WAIT), NO_EVENT);
+        EXPECT_EQ(screen->shows, before + 1);
+        display->setCursor(5, 4, true); // where it is already
+        EXPECT_EQ(events->getEvent(e, Q_NO_WAIT), NO_EVENT);
+        EXPECT_EQ(screen->shows, before + 1);
+        display->setCursor(5, 4, false);
+    }
+    // A busy wait (a delay, a tone) shows what was drawn before it.
+    int before = screen->shows;
+    w->handleEvent(KitEvent(EV_REDISPLAY));
+    pc::beforeBlocking();
+    EXPECT_EQ(screen->shows, before + 1);
+}
+
 TEST_F(KitTest, SignalsAreTakenIntoTheEventLoop) {
     showMain();
     struct Seen : UIW_WINDOW {

@@ -63,6 +63,23 @@ TEST_F(BeepTest, WaitsEndOnTheClockNotOnReads) {
     EXPECT_GE(clock.peekMs(), before + 50);
 }
 
+// Nothing else runs during a busy wait: the screen is shown before it starts.
+std::vector<std::int64_t> hookTimes;
+void recordHook() {
+    hookTimes.push_back(pc::runtimeClock().nowMs());
+}
+
+TEST_F(BeepTest, BusyWaitsCallTheHookBeforeWaiting) {
+    hookTimes.clear();
+    pc::setBlockingHook(recordHook);
+    delay(1250);
+    beep(200, 100);
+    pc::setBlockingHook(nullptr);
+    EXPECT_EQ(hookTimes, (std::vector<std::int64_t>{1000, 2250}));
+    delay(10);
+    EXPECT_EQ(hookTimes.size(), 2u);
+}
+
 TEST(MemStatsTest, TotalIsDosLargestPlusFarFree) {
     struct Case {
         std::uint32_t farFree, dosLargest;

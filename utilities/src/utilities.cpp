@@ -14,6 +14,7 @@ namespace {
 // Wait until the run-time clock reaches start + duration, comparing as signed
 // 32-bit numbers of milliseconds since program start.
 void waitFor(std::int32_t duration) {
+    pc::beforeBlocking();
     pc::Clock& clock = pc::runtimeClock();
     std::int64_t start = clock.nowMs();
     auto deadline = static_cast<std::int32_t>(static_cast<std::uint32_t>(start) +

@@ -1,5 +1,7 @@
 #include "bios/printer.h"
 
+#include "pc/clock.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -114,6 +116,7 @@ std::uint8_t printerStatus(int printer) {
 }
 
 std::uint8_t printCharacter(int printer, std::uint8_t c) {
+    pc::beforeBlocking(); // a busy printer holds the program
     PrinterDevice* d = deviceFor(printer);
     return d != nullptr ? d->print(c) : NOT_THERE;
 }

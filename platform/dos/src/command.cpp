@@ -2,6 +2,7 @@
 
 #include "dos/file.h"
 #include "dos/path.h"
+#include "pc/clock.h"
 
 #include <cerrno>
 #include <string>
@@ -126,6 +127,7 @@ int system(const char* command) {
     std::vector<std::string> w = words(command);
     if (w.size() != 3 || !isCopy(w[0]) || hasWildcard(w[1]) || hasWildcard(w[2]))
         return refuse(EINVAL);
+    pc::beforeBlocking(); // a copy to a slow drive takes a while
     return copyFile(w[1], w[2]);
 }
 

@@ -20,6 +20,7 @@ public:
     int cellHeight() const override { return cellHeight_; }
     void beginDraw(const Region&) override {}
     void endDraw() override {}
+    void show() override {}
     void fillRect(const Region&, const Palette&) override {}
     void line(int, int, int, int, std::uint8_t) override {}
     void border(const Region&, std::uint8_t) override {}

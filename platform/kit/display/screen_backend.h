@@ -1,7 +1,8 @@
 #pragma once
 // What the terminal and the graphics screens share: the clip stack of
-// beginDraw/endDraw (the outermost endDraw shows the frame, and so does any
-// drawing outside them), the text cursor and the input read ahead.
+// beginDraw/endDraw, the text cursor, the input read ahead, and showing.
+// Drawing only marks the frame changed; show() presents it once, so a pass of
+// the event loop that draws a dozen times still shows one frame.
 
 #include "kit/display_backend.h"
 
@@ -22,16 +23,24 @@ public:
             return;
         clip_ = clips_.back();
         clips_.pop_back();
-        if (clips_.empty())
-            present();
     }
 
     void setCursor(int x, int y, bool visible) override {
+        if (x == cursorX_ && y == cursorY_ && visible == cursorVisible_)
+            return;
+        cursorMoved(); // where it was
         cursorX_ = x;
         cursorY_ = y;
         cursorVisible_ = visible;
-        if (clips_.empty())
-            present();
+        cursorMoved(); // where it is
+        changed_ = true;
+    }
+
+    void show() override {
+        if (!changed_)
+            return;
+        changed_ = false;
+        present();
     }
 
     bool pollInput(InputEvent& out) override {
@@ -47,18 +56,25 @@ public:
 protected:
     explicit ScreenBackend(const Region& clip) : clip_(clip) {}
 
-    virtual void present() = 0;   // shows the frame
+    virtual void present() = 0;   // shows what changed
     virtual void readInput() = 0; // moves what the device has ready to queue_
+    // The cell or pixels of the text cursor are to be shown again.
+    virtual void cursorMoved() {}
 
-    void afterOp() {
-        if (clips_.empty())
-            present(); // drawing outside begin/end shows at once
+    // Every drawing operation tells the area it may have changed (already clipped).
+    void touched(const Region& area) {
+        if (area.empty())
+            return;
+        changed_ = true;
+        damage(area);
     }
+    virtual void damage(const Region&) {}
 
     Region clip_;
     std::vector<Region> clips_;
     int cursorX_ = 0, cursorY_ = 0;
     bool cursorVisible_ = false;
+    bool changed_ = false;
     std::deque<InputEvent> queue_;
 };
 

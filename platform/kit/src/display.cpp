@@ -3,6 +3,7 @@
 #include "../display/absent_backend.h"
 #include "kit/codes.h"
 #include "kit/globals.h"
+#include "pc/clock.h"
 
 namespace kit {
 
@@ -15,6 +16,11 @@ public:
         : AbsentBackend(text, text ? 80 : 640, text ? 25 : 480, text ? 1 : 8, text ? 1 : 16) {}
     void waitInput(int, std::span<const int>) override {}
 };
+
+void showTheDisplay() {
+    if (Display* d = kit::display())
+        d->show();
+}
 
 bool displayIsTextNow() {
     return kit::display() && kit::display()->displayIsText;
@@ -42,6 +48,7 @@ Display::Display(std::shared_ptr<DisplayBackend> backend) : backend_(std::move(b
     displayIsText = backend_->isText() ? 1 : 0;
     coordinateScale = {1, cellWidth, 1, cellHeight};
     setDisplay(this);
+    pc::setBlockingHook(showTheDisplay);
 }
 
 Display::~Display() {
@@ -116,6 +123,9 @@ void Display::setCaption(std::string_view latin1) {
 }
 void Display::setCursor(int column, int line, bool visible) {
     backend_->setCursor(column, line, visible);
+}
+void Display::show() {
+    backend_->show();
 }
 
 static std::shared_ptr<DisplayBackend> orNone(std::shared_ptr<DisplayBackend> b, bool text) {

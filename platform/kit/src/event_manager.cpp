@@ -120,6 +120,7 @@ void EventManager::removeWakeSource(int fd) {
 }
 
 void EventManager::waitForInput(int timeoutMs, bool wakeSources) {
+    display_->show(); // what this pass drew, before the program sleeps
     std::vector<int> fds;
     if (wakeSources)
         fds = wakeFds_;
@@ -131,6 +132,7 @@ void EventManager::waitForInput(int timeoutMs, bool wakeSources) {
 bool EventManager::pollDevices() {
     if (!display_)
         return false;
+    display_->show(); // what this pass drew, before the next input is handled
     bool any = false;
     InputEvent in;
     // One input event at a time: the codes that handling it queues (a button's,

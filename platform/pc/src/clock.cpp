@@ -32,8 +32,18 @@ private:
 };
 
 std::atomic<Clock*> current{nullptr};
+std::atomic<BlockingHook> blockingHook{nullptr};
 
 } // namespace
+
+void setBlockingHook(BlockingHook hook) {
+    blockingHook = hook;
+}
+
+void beforeBlocking() {
+    if (BlockingHook hook = blockingHook)
+        hook();
+}
 
 Clock& realClock() {
     static RealClock clock;

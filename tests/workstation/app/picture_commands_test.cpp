@@ -105,6 +105,41 @@ TEST_F(PictureCommands, GetPictureInTextModeShowsTheTextAndCanBePrinted) {
     expectNoPicture();
 }
 
+TEST_F(PictureCommands, AFetchShowsItsStatusTextWhileItRuns) {
+    MAIN_WIN& w = connectedWindow();
+    stopTransfersOnTermination(true);
+    int shownDuring = 0;
+    screen->onShow = [&] {
+        shownDuring += screen->screenText().find("Trying to get picture data") != std::string::npos;
+    };
+    w.handleEvent(KitEvent(DO_GET_PICTURE, 0));
+    screen->onShow = {};
+    stopTransfersOnTermination(false);
+    ASSERT_TRUE(pictureShown());
+    EXPECT_EQ(shownDuring, 1) << "shown once, while the transfer ran";
+}
+
+// A printer holds the program until it has taken every byte: its status text is
+// on the screen before the first byte goes.
+TEST_F(PictureCommands, PrintingShowsItsStatusTextBeforeTheFirstByte) {
+    MAIN_WIN& w = connectedWindow();
+    w.handleEvent(KitEvent(CMD_GET_PICTURE, 0));
+    ASSERT_TRUE(pictureShown());
+    pump();
+    bios::FakePrinter printer;
+    bios::ScopedPrinter scoped(0, printer);
+    std::size_t printedWhenShown = std::string::npos;
+    screen->onShow = [&] {
+        if (screen->screenText().find("Printing...") != std::string::npos &&
+            printedWhenShown == std::string::npos)
+            printedWhenShown = printer.printed.size();
+    };
+    w.handleEvent(KitEvent(CMD_PRINT, 0));
+    screen->onShow = {};
+    EXPECT_EQ(printedWhenShown, 0u);
+    EXPECT_EQ(printer.printed.size(), testPicture.size() + 1);
+}
+
 TEST_F(PictureCommands, ATerminationSignalStopsAFetchThatWouldTakeAMinute) {
     useMeter(meterConfig(1200, 0));
     MAIN_WIN& w = mainWindow();

@@ -136,6 +136,10 @@ void stopTransfersOnTermination(bool on) {
     }
     auto terminating = [] {
         EventManager* em = kit::eventManager();
+        // A transfer takes no events while it runs: its status text is shown here.
+        if (em != nullptr && em->display() != nullptr) {
+            em->display()->show();
+        }
         return em != nullptr && em->terminationPending();
     };
     serialSetAbortCheck(terminating);

@@ -13,4 +13,8 @@ bool captureGraphicsScreen(std::vector<std::uint32_t>&, int&, int&) {
     return false;
 }
 
+bool captureGraphicsWindow(std::vector<std::uint32_t>&, int&, int&) {
+    return false;
+}
+
 } // namespace kit

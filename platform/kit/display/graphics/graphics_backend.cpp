@@ -164,7 +164,8 @@ public:
     explicit GraphicsBackend(int mode)
         : ScreenBackend({0, 0, screenWidth - 1, (mode == 3 ? 350 : 480) - 1}),
           height_(mode == 3 ? 350 : 480), cellHeight_(mode == 3 ? 14 : 16),
-          frame_(static_cast<std::size_t>(screenWidth) * height_, BLACK) {
+          frame_(static_cast<std::size_t>(screenWidth) * height_, BLACK),
+          rows_(static_cast<std::size_t>(height_)) {
         installed_ = open();
         if (installed_)
             liveBackend = this;
@@ -184,10 +185,6 @@ public:
         for (SDL_Cursor* c : {arrow_, hourglass_})
             if (c)
                 SDL_FreeCursor(c);
-        if (texture_)
-            SDL_DestroyTexture(texture_);
-        if (renderer_)
-            SDL_DestroyRenderer(renderer_);
         if (window_)
             SDL_DestroyWindow(window_);
         if (videoStarted_)
@@ -202,8 +199,9 @@ public:
     int cellHeight() const override { return cellHeight_; }
 
     void fillRect(const Region& r, const Palette& p) override {
-        fill(clip_.intersect(r), p.colorBackground & 0x0F);
-        afterOp();
+        Region a = clip_.intersect(r);
+        fill(a, p.colorBackground & 0x0F);
+        touched(a);
     }
 
     void line(int x1, int y1, int x2, int y2, std::uint8_t colour) override {
@@ -224,7 +222,8 @@ public:
                 y += sy;
             }
         }
-        afterOp();
+        touched(clip_.intersect({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
+                                 std::max(y1, y2)}));
     }
 
     void border(const Region& r, std::uint8_t colour) override {
@@ -235,7 +234,7 @@ public:
         fill(clip_.intersect({r.left, r.bottom, r.right, r.bottom}), c);
         fill(clip_.intersect({r.left, r.top, r.left, r.bottom}), c);
         fill(clip_.intersect({r.right, r.top, r.right, r.bottom}), c);
-        afterOp();
+        touched(clip_.intersect(r));
     }
 
     void text(const Region& r, std::string_view s, const Palette& p, bool fillFirst,
@@ -268,7 +267,7 @@ public:
         } else {
             draw(0, 0, p.colorForeground & 0x0F);
         }
-        afterOp();
+        touched(area);
     }
 
     void bitmap(int x, int y, int w, int h, std::span<const std::uint8_t> pixels,
@@ -280,7 +279,7 @@ public:
                 if (i < pixels.size() && pixels[i] != 255) // 255 is transparent
                     plot(x + col, y + row, pixels[i] & 0x0F, area);
             }
-        afterOp();
+        touched(area.intersect({x, y, x + w - 1, y + h - 1}));
     }
 
     int textWidth(std::string_view s, int font) const override {
@@ -342,6 +341,29 @@ public:
             watcher_->disarm();
     }
 
+    bool captureWindow(std::vector<std::uint32_t>& rgb, int& w, int& h) const {
+        SDL_Surface* surface = window_ ? SDL_GetWindowSurface(window_) : nullptr;
+        if (!surface || SDL_LockSurface(surface) != 0)
+            return false;
+        w = surface->w;
+        h = surface->h;
+        rgb.assign(static_cast<std::size_t>(w) * h, 0);
+        const int bpp = surface->format->BytesPerPixel;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const auto* p = static_cast<const std::uint8_t*>(surface->pixels) +
+                                static_cast<std::ptrdiff_t>(y) * surface->pitch + x * bpp;
+                std::uint32_t v = 0;
+                std::memcpy(&v, p, static_cast<std::size_t>(bpp));
+                std::uint8_t r = 0, g = 0, b = 0;
+                SDL_GetRGB(v, surface->format, &r, &g, &b);
+                rgb[static_cast<std::size_t>(y) * w + x] =
+                    static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 | b;
+            }
+        SDL_UnlockSurface(surface);
+        return true;
+    }
+
     void capture(std::vector<std::uint32_t>& rgb) const {
         rgb.resize(frame_.size());
         for (std::size_t i = 0; i < frame_.size(); ++i)
@@ -382,23 +404,13 @@ private:
         SDL_Rect usable{};
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
             scale = std::max(1, std::min(usable.w / screenWidth, (usable.h - 64) / height_));
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        if (invisible)
-            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // A 16-colour screen of 640 by 480 is drawn straight into the window's own
+        // surface, changed rectangles only: no GPU renderer (which falls back to a
+        // software rasteriser with a thread per core where there is no GPU).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    screenWidth * scale, height_ * scale, SDL_WINDOW_RESIZABLE);
-        if (!window_)
-            return false;
-        // Nothing is shown on an invisible driver: no GPU context to set up.
-        renderer_ = SDL_CreateRenderer(window_, -1, invisible ? SDL_RENDERER_SOFTWARE : 0);
-        if (!renderer_)
-            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_)
-            return false;
-        SDL_RenderSetLogicalSize(renderer_, screenWidth, height_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, screenWidth, height_);
-        if (!texture_)
+        if (!window_ || !SDL_GetWindowSurface(window_))
             return false;
         arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
         hourglass_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
@@ -407,7 +419,7 @@ private:
             return false;
         watcher_ = std::make_unique<WakeWatcher>(wakeEvent_);
         SDL_StartTextInput();
-        present();
+        repaint();
         return true;
     }
 
@@ -520,43 +532,145 @@ private:
                     plot(x + gx, y + gy, colour, area);
     }
 
+    void damage(const Region& area) override {
+        Region a = area.intersect({0, 0, screenWidth - 1, height_ - 1});
+        for (int y = a.top; y <= a.bottom; ++y) {
+            Span& row = rows_[static_cast<std::size_t>(y)];
+            if (row.left > row.right) {
+                row = {a.left, a.right};
+            } else {
+                row.left = std::min(row.left, a.left);
+                row.right = std::max(row.right, a.right);
+            }
+        }
+    }
+
+    void cursorMoved() override {
+        if (cursorVisible_)
+            damage({cursorX_, cursorY_, cursorX_ + 1, cursorY_ + cellHeight_ - 1});
+    }
+
+    // The whole window again (exposed, resized, first shown).
+    void repaint() {
+        damage({0, 0, screenWidth - 1, height_ - 1});
+        geometry_ = {};
+        present();
+    }
+
+    // Where the screen lies in a window of w by h: whole multiples keep pixels
+    // sharp; a window smaller than the screen is scaled down instead of cropped.
+    struct Geometry {
+        int windowW = 0, windowH = 0, x = 0, y = 0, w = 0, h = 0;
+        bool operator==(const Geometry&) const = default;
+    };
+    Geometry geometryFor(int w, int h) const {
+        Geometry g{w, h, 0, 0, 0, 0};
+        if (w >= screenWidth && h >= height_) {
+            int k = std::min(w / screenWidth, h / height_);
+            g.w = screenWidth * k;
+            g.h = height_ * k;
+        } else if (static_cast<long>(w) * height_ <= static_cast<long>(h) * screenWidth) {
+            g.w = w;
+            g.h = std::max(1, w * height_ / screenWidth);
+        } else {
+            g.h = h;
+            g.w = std::max(1, h * screenWidth / height_);
+        }
+        g.x = (w - g.w) / 2;
+        g.y = (h - g.h) / 2;
+        return g;
+    }
+
     void present() override {
-        if (!texture_)
+        if (!window_)
             return;
         saveScreenshot();
-        // Whole multiples keep pixels sharp; a window smaller than the
-        // screen is scaled down instead of cropped.
-        int ow = 0, oh = 0;
-        SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-        SDL_RenderSetIntegerScale(renderer_,
-                                  ow >= screenWidth && oh >= height_ ? SDL_TRUE : SDL_FALSE);
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0)
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface || surface->format->BytesPerPixel < 2)
             return;
-        for (int y = 0; y < height_; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
-                                                         static_cast<std::ptrdiff_t>(y) * pitch);
-            const std::uint8_t* src = frame_.data() + static_cast<std::size_t>(y) * screenWidth;
-            for (int x = 0; x < screenWidth; ++x)
-                row[x] = 0xFF000000u | pcColours[src[x] & 0x0F];
+        Geometry g = geometryFor(surface->w, surface->h);
+        if (!(g == geometry_) || surface != surface_) {
+            // A new size or surface: everything again, on a black surround.
+            geometry_ = g;
+            surface_ = surface;
+            for (int i = 0; i < 32; ++i) {
+                std::uint32_t rgb = pcColours[i & 0x0F] ^ (i >= 16 ? 0x00FFFFFFu : 0u);
+                mapped_[i] = SDL_MapRGB(surface->format, static_cast<std::uint8_t>(rgb >> 16),
+                                        static_cast<std::uint8_t>(rgb >> 8),
+                                        static_cast<std::uint8_t>(rgb));
+            }
+            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+            damage({0, 0, screenWidth - 1, height_ - 1});
+            full_ = true;
         }
-        if (cursorVisible_) {
-            // The insertion cursor: a bar the height of a cell, inverted.
-            for (int y = cursorY_; y < cursorY_ + cellHeight_; ++y)
-                for (int x = cursorX_; x < cursorX_ + 2; ++x)
-                    if (x >= 0 && y >= 0 && x < screenWidth && y < height_) {
-                        auto* row = reinterpret_cast<std::uint32_t*>(
-                            static_cast<std::uint8_t*>(pixels) +
-                            static_cast<std::ptrdiff_t>(y) * pitch);
-                        row[x] ^= 0x00FFFFFFu;
-                    }
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+            return;
+        // Bands of consecutive changed rows, each one rectangle.
+        std::vector<SDL_Rect> rects;
+        for (int y = 0; y < height_;) {
+            if (rows_[static_cast<std::size_t>(y)].left > rows_[static_cast<std::size_t>(y)].right) {
+                ++y;
+                continue;
+            }
+            int top = y, left = screenWidth, right = -1;
+            for (; y < height_ && rows_[static_cast<std::size_t>(y)].left <=
+                                      rows_[static_cast<std::size_t>(y)].right;
+                 ++y) {
+                Span& row = rows_[static_cast<std::size_t>(y)];
+                left = std::min(left, row.left);
+                right = std::max(right, row.right);
+                row = {};
+            }
+            SDL_Rect r = paint(surface, g, {left, top, right, y - 1});
+            if (r.w > 0 && r.h > 0) // a sliver that a smaller window leaves out
+                rects.push_back(r);
         }
-        SDL_UnlockTexture(texture_);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+        if (SDL_MUSTLOCK(surface))
+            SDL_UnlockSurface(surface);
+        if (full_)
+            SDL_UpdateWindowSurface(window_);
+        else if (!rects.empty())
+            SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+        full_ = false;
+    }
+
+    // Converts the screen's area r into the window's pixels; returns the window's rectangle.
+    SDL_Rect paint(SDL_Surface* surface, const Geometry& g, const Region& r) {
+        auto first = [](int v, int to, int from) {
+            return static_cast<int>((static_cast<long>(v) * to + from - 1) / from);
+        };
+        const int x0 = first(r.left, g.w, screenWidth), x1 = first(r.right + 1, g.w, screenWidth);
+        const int y0 = first(r.top, g.h, height_), y1 = first(r.bottom + 1, g.h, height_);
+        const int bpp = surface->format->BytesPerPixel;
+        const bool cursor = cursorVisible_;
+        for (int wy = y0; wy < y1; ++wy) {
+            const int sy = static_cast<int>(static_cast<long>(wy) * height_ / g.h);
+            const std::uint8_t* src = frame_.data() + static_cast<std::size_t>(sy) * screenWidth;
+            const bool cursorRow = cursor && sy >= cursorY_ && sy < cursorY_ + cellHeight_;
+            auto* dst = static_cast<std::uint8_t*>(surface->pixels) +
+                        static_cast<std::ptrdiff_t>(g.y + wy) * surface->pitch +
+                        static_cast<std::ptrdiff_t>(g.x) * bpp;
+            for (int wx = x0; wx < x1; ++wx) {
+                const int sx = static_cast<int>(static_cast<long>(wx) * screenWidth / g.w);
+                // The insertion cursor: a bar two pixels wide, inverted.
+                int index = src[sx] & 0x0F;
+                if (cursorRow && sx >= cursorX_ && sx < cursorX_ + 2)
+                    index += 16;
+                std::uint32_t v = mapped_[index];
+                std::uint8_t* d = dst + static_cast<std::ptrdiff_t>(wx) * bpp;
+                if (bpp == 4)
+                    std::memcpy(d, &v, 4);
+                else if (bpp == 2) {
+                    auto v16 = static_cast<std::uint16_t>(v);
+                    std::memcpy(d, &v16, 2);
+                } else {
+                    d[0] = static_cast<std::uint8_t>(v);
+                    d[1] = static_cast<std::uint8_t>(v >> 8);
+                    d[2] = static_cast<std::uint8_t>(v >> 16);
+                }
+            }
+        }
+        return SDL_Rect{g.x + x0, g.y + y0, x1 - x0, y1 - y0};
     }
 
     // QL470_SCREENSHOT: the frame as a PNG whenever a present finds it changed.
@@ -617,7 +731,7 @@ private:
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                 e.window.event == SDL_WINDOWEVENT_EXPOSED)
-                present();
+                repaint();
             break;
         default:
             break;
@@ -640,8 +754,6 @@ private:
     bool videoStarted_ = false;
     bool ttfStarted_ = false;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
     SDL_Cursor* arrow_ = nullptr;
     SDL_Cursor* hourglass_ = nullptr;
     std::uint32_t wakeEvent_ = 0;
@@ -649,6 +761,15 @@ private:
     Font fonts_[4];
     mutable std::unordered_map<std::uint64_t, Glyph> glyphs_;
     std::vector<std::uint8_t> frame_;
+    // The changed part of each row since it was last shown (left > right: none).
+    struct Span {
+        int left = 0, right = -1;
+    };
+    std::vector<Span> rows_;
+    Geometry geometry_;
+    SDL_Surface* surface_ = nullptr;
+    std::uint32_t mapped_[32] = {}; // the 16 colours and their inverses in the surface's format
+    bool full_ = false;
     std::string screenshotPath_;
     std::vector<std::uint8_t> shotFrame_; // the frame last written to screenshotPath_
     std::uint8_t buttons_ = 0;
@@ -664,6 +785,10 @@ std::unique_ptr<DisplayBackend> makeGraphicsBackend(int mode) {
     }
     return std::make_unique<AbsentBackend>(false, screenWidth, mode == 3 ? 350 : 480, 8,
                                            mode == 3 ? 14 : 16);
+}
+
+bool captureGraphicsWindow(std::vector<std::uint32_t>& rgb, int& width, int& height) {
+    return liveBackend && liveBackend->captureWindow(rgb, width, height);
 }
 
 bool captureGraphicsScreen(std::vector<std::uint32_t>& rgb, int& width, int& height) {

@@ -58,7 +58,17 @@ void MemoryBackend::endDraw() {
         ++presents;
 }
 
+void MemoryBackend::show() {
+    if (!changed_)
+        return;
+    changed_ = false;
+    ++shows;
+    if (onShow)
+        onShow();
+}
+
 void MemoryBackend::fillRect(const Region& r, const Palette& p) {
+    changed_ = true;
     for (int y = r.top; y <= r.bottom; ++y)
         for (int x = r.left; x <= r.right; ++x) {
             if (!inClip(x, y))
@@ -74,6 +84,7 @@ void MemoryBackend::fillRect(const Region& r, const Palette& p) {
 }
 
 void MemoryBackend::line(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+    changed_ = true;
     int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
     int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1, err = dx + dy;
     for (;;) {
@@ -101,6 +112,7 @@ void MemoryBackend::line(int x1, int y1, int x2, int y2, std::uint8_t colour) {
 }
 
 void MemoryBackend::border(const Region& r, std::uint8_t colour) {
+    changed_ = true;
     if (!text_) {
         line(r.left, r.top, r.right, r.top, colour);
         line(r.right, r.top, r.right, r.bottom, colour);
@@ -128,6 +140,7 @@ void MemoryBackend::border(const Region& r, std::uint8_t colour) {
 
 void MemoryBackend::text(const Region& r, std::string_view t, const Palette& p, bool fill,
                          const TextStyle& style) {
+    changed_ = true;
     log_.push_back({r, std::string(t), p, style});
     if (fill)
         fillRect(r, p);
@@ -161,6 +174,7 @@ void MemoryBackend::text(const Region& r, std::string_view t, const Palette& p, 
 
 void MemoryBackend::bitmap(int x, int y, int w, int h, std::span<const std::uint8_t> px,
                            const Region& clip) {
+    changed_ = true;
     clips_.push_back(clip);
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i) {
@@ -196,6 +210,8 @@ int MemoryBackend::textHeight(std::string_view, int font) const {
 }
 
 void MemoryBackend::setCursor(int x, int y, bool visible) {
+    if (x != cursorX || y != cursorY || visible != cursorVisible)
+        changed_ = true;
     cursorX = x;
     cursorY = y;
     cursorVisible = visible;

@@ -130,6 +130,9 @@ public:
         nonl();
         keypad(stdscr, TRUE);
         nodelay(stdscr, TRUE);
+        // The program reads the keys itself between passes: no look-ahead for
+        // typed keys in the middle of an update.
+        typeahead(-1);
         curs_set(0);
         setupColours();
         mouseinterval(0); // presses and releases, not clicks
@@ -166,7 +169,6 @@ public:
         for (int y = a.top; y <= a.bottom; ++y)
             for (int x = a.left; x <= a.right; ++x)
                 put(x, y, fill, attribOf(p));
-        afterOp();
     }
 
     void line(int x1, int y1, int x2, int y2, std::uint8_t colour) override {
@@ -189,7 +191,6 @@ public:
                 y += sy;
             }
         }
-        afterOp();
     }
 
     void border(const Region& r, std::uint8_t colour) override {
@@ -217,7 +218,6 @@ public:
             putKeepBackground(r.left, r.bottom, U'\u2514', colour);
             putKeepBackground(r.right, r.bottom, U'\u2518', colour);
         }
-        afterOp();
     }
 
     void text(const Region& r, std::string_view s, const Palette& p, bool fill,
@@ -247,7 +247,6 @@ public:
                 static_cast<std::uint8_t>(bg | (c.hot ? hotFg : fg)),
                 c.hot ? attr_t{A_UNDERLINE} : attr_t{A_NORMAL});
         }
-        afterOp();
     }
 
     void bitmap(int x, int y, int w, int h, std::span<const std::uint8_t> pixels,
@@ -260,7 +259,6 @@ public:
                     continue; // 255 is transparent
                 put(x + col, y + row, U' ', static_cast<std::uint8_t>((pixels[i] & 0x0F) << 4));
             }
-        afterOp();
     }
 
     int textWidth(std::string_view s, int) const override { return static_cast<int>(s.size()); }
@@ -370,6 +368,7 @@ private:
         if (!screen_ || !clip_.contains(x, y) || x < 0 || y < 0 || x >= cols_ || y >= lines_)
             return;
         cellAt(x, y) = {ch, attrib};
+        changed_ = true;
         int pair = colours_ ? pairFor(attrib) : 0;
         attr_t attrs = attrsFor(attrib) | extra;
         cchar_t cc{};
@@ -456,6 +455,8 @@ private:
         }
     }
 
+    // One update for the pass: ncurses sends the cells that differ from what
+    // the terminal shows.
     void present() override {
         if (!screen_)
             return;
@@ -479,6 +480,7 @@ private:
         setcchar(&blank, wch, A_NORMAL, 0, &pair);
         wbkgrnd(stdscr, &blank);
         erase();
+        changed_ = true;
     }
 
     void readInput() override {

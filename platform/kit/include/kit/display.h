@@ -63,6 +63,11 @@ public:
     void setPointer(PointerShape shape);
     void setCaption(std::string_view latin1);
     void setCursor(int column, int line, bool visible);
+    // Shows what was drawn since the last show, once; nothing when nothing was.
+    // The event manager calls it before it polls or waits for input, and so does
+    // work that holds the program without events (pc::beforeBlocking); drawing
+    // alone shows nothing.
+    void show();
 
     // The screen size changed (resize): re-read the sizes from the back-end.
     void refreshSize();

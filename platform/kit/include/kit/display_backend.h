@@ -98,9 +98,14 @@ public:
     virtual int cellHeight() const = 0;
 
     // Drawing happens between beginDraw and endDraw; everything is clipped to
-    // the region given to beginDraw. endDraw of the outermost pair presents.
+    // the region given to beginDraw. Drawing only changes the frame: it is
+    // shown by show().
     virtual void beginDraw(const Region& clip) = 0;
     virtual void endDraw() = 0;
+    // Shows what changed since the last show (the frame, the text cursor); does
+    // nothing when nothing did. Called before the program polls or waits for input,
+    // so one pass of an event loop shows at most one frame.
+    virtual void show() = 0;
 
     virtual void fillRect(const Region& r, const Palette& p) = 0;
     virtual void line(int x1, int y1, int x2, int y2, std::uint8_t colour) = 0; // one pixel (cell) wide

@@ -71,6 +71,7 @@ public:
     // Returns 0 when an event was taken. A flag-0 wait with an empty queue
     // shows the normal pointer; a flag-1 poll leaves the hourglass as it is. Under a virtual pc
     // clock (tests) a flag-0 wait that finds no input returns NO_EVENT instead of waiting for ever.
+    // Each time before it polls or waits for input it shows what was drawn (Display::show).
     int getEvent(KitEvent& event, int flags = Q_WAIT);
     // flags Q_END (2): at the end; Q_BEGIN (0): at the head. -1 when the queue is full.
     int putEvent(const KitEvent& event, int flags = Q_END);

@@ -26,6 +26,7 @@ public:
     int cellHeight() const override { return text_ ? 1 : cellH_; }
     void beginDraw(const Region& clip) override;
     void endDraw() override;
+    void show() override;
     void fillRect(const Region& r, const Palette& p) override;
     void line(int x1, int y1, int x2, int y2, std::uint8_t colour) override;
     void border(const Region& r, std::uint8_t colour) override;
@@ -59,6 +60,8 @@ public:
     const TextDraw* findText(std::string_view s) const;
     void clearLog() { log_.clear(); }
     int presents = 0; // outermost endDraw count
+    int shows = 0;    // frames shown: show() calls that found something drawn since the last
+    std::function<void()> onShow; // told of each frame shown
     PointerShape pointer = PointerShape::normal;
     std::string caption;
     int cursorX = -1, cursorY = -1;
@@ -83,6 +86,7 @@ private:
     void put(int x, int y, std::uint8_t value);
     bool inClip(int x, int y) const;
     bool text_;
+    bool changed_ = false;
     bool installed_ = true;
     int width_, height_, cellH_;
     std::vector<std::uint8_t> pixels_; // graphics: colour; text: character

@@ -28,6 +28,13 @@ Clock& runtimeClock();
 // and must restore the clock before destroying its replacement.
 void setRuntimeClock(Clock* clock);
 
+// Called before work that holds the program for a while without taking events
+// (a busy wait on the run-time clock, a command, printer output): the screen
+// shows what was drawn up to there. Null: none.
+using BlockingHook = void (*)();
+void setBlockingHook(BlockingHook hook);
+void beforeBlocking();
+
 // Virtual time for tests: starts at startMs, moves by advance()/sleepUntil(),
 // and optionally by autoStepMs on every nowMs() read, so busy-wait loops that
 // only read the clock still terminate.

@@ -119,7 +119,7 @@ std::vector<int> readShot(const std::string& path, int& width, int& height) {
     return out;
 }
 
-TEST_F(GraphicsScreen, ScreenshotAfterEveryPresentThatChangedTheFrame) {
+TEST_F(GraphicsScreen, ScreenshotWhenAShowFindsTheFrameChanged) {
     const std::string path = ::testing::TempDir() + "kit-shot-" + std::to_string(getpid()) + ".png";
     auto exists = [](const std::string& p) { return access(p.c_str(), F_OK) == 0; };
     std::remove(path.c_str());
@@ -128,29 +128,37 @@ TEST_F(GraphicsScreen, ScreenshotAfterEveryPresentThatChangedTheFrame) {
         setenv("QL470_SCREENSHOT", path.c_str(), 1);
         screen.reset();
         open(mode); // a blue screen, drawn outside begin/end
+        std::remove(path.c_str());
+        EXPECT_FALSE(exists(path)) << "drawing alone writes nothing";
+        screen->show();
         int w = 0, h = 0;
         std::vector<int> shot = readShot(path, w, h);
         ASSERT_EQ(w, 640);
         ASSERT_EQ(h, height);
         EXPECT_EQ(std::count(shot.begin(), shot.end(), kit::BLUE), 640 * height);
-        // An unchanged frame is not written again; a nested endDraw writes nothing.
+        // An unchanged frame is not written again, nor is a frame not yet shown.
         std::remove(path.c_str());
+        screen->show();
         screen->beginDraw({0, 0, 9, 9});
         screen->fillRect({0, 0, 9, 9}, solid(kit::BLACK, kit::BLUE));
         screen->endDraw();
+        screen->show();
         EXPECT_FALSE(exists(path));
         screen->beginDraw({0, 0, 639, height - 1});
         screen->beginDraw({10, 20, 19, 29});
         screen->fillRect({0, 0, 100, 100}, solid(kit::BLACK, kit::RED));
         screen->endDraw();
-        EXPECT_FALSE(exists(path));
         screen->endDraw();
+        screen->fillRect({600, 0, 609, 0}, solid(kit::BLACK, kit::GREEN));
+        EXPECT_FALSE(exists(path));
+        screen->show();
         shot = readShot(path, w, h);
         ASSERT_EQ(shot.size(), 640u * static_cast<unsigned>(height));
         EXPECT_EQ(shot[20 * 640 + 10], kit::RED);
         EXPECT_EQ(shot[29 * 640 + 19], kit::RED);
         EXPECT_EQ(shot[30 * 640 + 19], kit::BLUE);
         EXPECT_EQ(std::count(shot.begin(), shot.end(), kit::RED), 100);
+        EXPECT_EQ(std::count(shot.begin(), shot.end(), kit::GREEN), 10);
         EXPECT_FALSE(exists(path + ".tmp"));
         std::remove(path.c_str());
     }
@@ -159,7 +167,53 @@ TEST_F(GraphicsScreen, ScreenshotAfterEveryPresentThatChangedTheFrame) {
     screen.reset();
     open();
     screen->fillRect({0, 0, 9, 9}, solid(kit::BLACK, kit::RED));
+    screen->show();
     EXPECT_FALSE(exists(path));
+}
+
+// The window shows the frame as it was at the last show, changed parts and all,
+// with the text cursor inverted over it.
+TEST_F(GraphicsScreen, TheWindowShowsTheFrameAtEachShow) {
+    open();
+    std::vector<std::uint32_t> window;
+    int w = 0, h = 0;
+    auto look = [&] {
+        ASSERT_TRUE(kit::captureGraphicsWindow(window, w, h));
+        ASSERT_EQ(w, 640) << "one window pixel per screen pixel on this display";
+        ASSERT_EQ(h, 480);
+        capture();
+    };
+    auto shown = [&](int x, int y) { return window[static_cast<std::size_t>(y) * 640 + x]; };
+    screen->show();
+    look();
+    EXPECT_EQ(window, rgb);
+    // Drawn, not yet shown: the window still has the old frame.
+    screen->fillRect({10, 20, 19, 29}, solid(kit::BLACK, kit::RED));
+    screen->text({100, 300, 199, 315}, "Samples: 12", solid(kit::BLACK, kit::WHITE), true, {});
+    screen->line(0, 479, 639, 0, kit::YELLOW);
+    look();
+    EXPECT_EQ(shown(10, 20), rgbOf[kit::BLUE]);
+    screen->show();
+    look();
+    EXPECT_EQ(window, rgb) << "every change shown";
+    EXPECT_EQ(shown(10, 20), rgbOf[kit::RED]);
+    // The cursor: inverted where it is, gone from where it was.
+    screen->setCursor(400, 100, true);
+    screen->show();
+    look();
+    EXPECT_EQ(shown(400, 100), rgbOf[kit::BLUE] ^ 0xFFFFFFu);
+    EXPECT_EQ(shown(401, 115), rgbOf[kit::BLUE] ^ 0xFFFFFFu);
+    EXPECT_EQ(shown(402, 100), rgbOf[kit::BLUE]);
+    screen->setCursor(500, 100, true);
+    screen->fillRect({0, 0, 5, 5}, solid(kit::BLACK, kit::GREEN));
+    screen->show();
+    look();
+    EXPECT_EQ(shown(400, 100), rgbOf[kit::BLUE]);
+    EXPECT_EQ(shown(500, 100), rgbOf[kit::BLUE] ^ 0xFFFFFFu);
+    screen->setCursor(500, 100, false);
+    screen->show();
+    look();
+    EXPECT_EQ(window, rgb);
 }
 
 TEST_F(GraphicsScreen, DrawingIsClippedToTheNestedDrawRegions) {
