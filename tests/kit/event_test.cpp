@@ -90,6 +90,11 @@ TEST_F(KitTest, GetEventWithFlagOneLeavesTheEventAsItWas) {
     EXPECT_EQ(e.scroll.delta, 3);
     EXPECT_EQ(screen->lastWaitMs, 20); // waited at most 20 ms
     EXPECT_EQ(clock.peekMs(), 20);
+    // A loop with only coarse timed work asks for a longer poll.
+    EXPECT_EQ(events->getEvent(e, Q_NO_WAIT, 250), NO_EVENT);
+    EXPECT_EQ(screen->lastWaitMs, 250);
+    EXPECT_EQ(clock.peekMs(), 270);
+    EXPECT_EQ(e.type, 4242);
 }
 
 TEST_F(KitTest, QueuedEventsAreTakenWithoutWaitingInOrder) {

@@ -168,6 +168,10 @@ bool EventManager::pollDevices() {
 }
 
 int EventManager::getEvent(KitEvent& event, int flags) {
+    return getEvent(event, flags, kFlagOneWaitMs);
+}
+
+int EventManager::getEvent(KitEvent& event, int flags, int pollWaitMs) {
     takeSignals();
     if (queue_.empty() && !terminating_)
         pollDevices();
@@ -185,7 +189,7 @@ int EventManager::getEvent(KitEvent& event, int flags) {
             return NO_EVENT;
         if (flags & Q_NO_WAIT) {
             // A poll between the steps of work in progress: the hourglass stays.
-            waitForInput(kFlagOneWaitMs, true);
+            waitForInput(pollWaitMs, true);
             takeSignals();
             pollDevices();
             if (queue_.empty() && !terminating_)

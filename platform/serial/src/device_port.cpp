@@ -65,6 +65,10 @@ constexpr std::chrono::milliseconds kReadSlice{5};
 // The longest such wait while a block read still misses many bytes: the driver
 // holds far more than arrives meanwhile at any rate.
 constexpr std::chrono::milliseconds kLongSlice{50};
+// The wait while no read waits at all: what the meter sends on its own (reading
+// lines) is only looked at once its line end is there, so a few milliseconds
+// more cost nothing and save most of the wake-ups of a line.
+constexpr std::chrono::milliseconds kUnaskedSlice{20};
 
 class DevicePort final : public SerialPort {
 public:
@@ -238,6 +242,8 @@ private:
     // With mu_ held: how long to leave arriving bytes with the driver. A reader that
     // waits for a count cannot have it before those bytes had time to come.
     std::chrono::milliseconds sliceLocked() const {
+        if (!readerWaitingLocked())
+            return kUnaskedSlice;
         std::size_t want = wantedCountLocked();
         if (want == SIZE_MAX || want <= ringCount_)
             return kReadSlice;

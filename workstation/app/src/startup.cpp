@@ -288,7 +288,9 @@ int workstationMain(int argc, char** argv) {
     for (;;) {
         if (mainWindow->trendRunning != 0) {
             trendPass(*mainWindow);
-            if (theEventManager()->getEvent(event, Q_NO_WAIT) != 0) {
+            // A reading line raises the link's wake source and ends the wait at once;
+            // the bound only paces the trend clock, which shows whole seconds.
+            if (theEventManager()->getEvent(event, Q_NO_WAIT, TREND_POLL_WAIT_MS) != 0) {
                 continue;
             }
         } else if (theEventManager()->getEvent(event, Q_WAIT) != 0) {

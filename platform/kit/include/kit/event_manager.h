@@ -73,6 +73,10 @@ public:
     // clock (tests) a flag-0 wait that finds no input returns NO_EVENT instead of waiting for ever.
     // Each time before it polls or waits for input it shows what was drawn (Display::show).
     int getEvent(KitEvent& event, int flags = Q_WAIT);
+    // As getEvent, a flag-1 poll waiting at most pollWaitMs instead of 20 ms: for a
+    // loop whose only timed work is coarse (the recording's clock shows seconds), so
+    // that it wakes for input and its wake sources rather than fifty times a second.
+    int getEvent(KitEvent& event, int flags, int pollWaitMs);
     // flags Q_END (2): at the end; Q_BEGIN (0): at the head. -1 when the queue is full.
     int putEvent(const KitEvent& event, int flags = Q_END);
     // DEVICE_MOUSE with MOUSE_WAIT / MOUSE_NORMAL switches the hourglass.

@@ -86,6 +86,8 @@ protected:
     // With mu_ held: the ring count a waiting block read needs before it is woken;
     // SIZE_MAX when no such read waits (nobody, or a line read that waits for its end).
     std::size_t wantedCountLocked() const { return wantByte_ < 0 ? wantCount_ : SIZE_MAX; }
+    // With mu_ held: a read waits (for a count or for its line end).
+    bool readerWaitingLocked() const { return wantByte_ >= 0 || wantCount_ != SIZE_MAX; }
     void signalWake();
 
     SerialSettings settings_;

@@ -16,6 +16,10 @@ void trendStopCommand(MAIN_WIN& mainWindow);
 // dataFileName), replacing the shown data.
 void doOpenTrend(MAIN_WIN& mainWindow);
 
+// The longest the main loop's poll waits while a trend runs and nothing arrives:
+// the trend clock changes once a second, so it is shown within a quarter of one.
+inline constexpr int TREND_POLL_WAIT_MS = 250;
+
 // One pass of the main loop while trendRunning is set: the clock, then at most
 // one reading line. The link's receive notification is taken back only once no
 // received character waits, so the loop's wait ends as soon as more arrives and
