@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,6 +94,7 @@ protected:
                 auto b = MemoryBackend::text(80, 25);
                 for (int k : keys)
                     b->pushKey(static_cast<std::uint16_t>(k));
+                b->onInput = [this](const InputEvent&) { ++inputsRead; };
                 auto* t = new TextDisplay(std::move(b));
                 if (!terminal)
                     t->displayInstalled = 0;
@@ -119,6 +121,7 @@ protected:
         consoleIn.clear();
         consoleOut.str("");
         modes.clear();
+        inputsRead = 0;
         return installMain();
     }
     void typeText(const std::string& text) {
@@ -133,6 +136,7 @@ protected:
     std::ostringstream consoleOut;
     std::vector<int> modes;
     std::vector<int> keys;
+    int inputsRead = 0; // scripted input events the program took
     bool terminal = true;
 };
 
@@ -237,13 +241,14 @@ TEST_F(InstallRun, NoScreenAtAllIsSaidOnTheConsole) {
 TEST_F(InstallRun, InstallByKeyboardAndCancel) {
     tree.map('A');
     tree.distribution(tree.base / "a");
-    // The destination field starts current: type, Tab to Install, Enter; OK closes the message.
+    // The destination field starts current: type, Tab to Install, Enter; OK closes the
+    // message and ends the program: the keys after it are never read.
     typeText("\\ql470");
-    keys.insert(keys.end(), {key::TAB, key::ENTER, key::ENTER});
+    keys.insert(keys.end(), {key::TAB, key::ENTER, key::ENTER, 'x', key::ENTER});
     EXPECT_EQ(run(), 0);
+    EXPECT_EQ(inputsRead, 9);
     for (const char* f : kFiles)
         EXPECT_EQ(slurp(tree.base / "c" / "ql470" / f), slurp(tree.base / "a" / f)) << f;
-    EXPECT_EQ(installDone, 1);
     EXPECT_EQ(dos::getdisk(), 2); // on the destination's drive
 
     // Cancel: Tab twice from the field, Enter. Nothing is copied.
@@ -254,7 +259,6 @@ TEST_F(InstallRun, InstallByKeyboardAndCancel) {
     typeText("\\other");
     keys.insert(keys.end(), {key::TAB, key::TAB, key::ENTER});
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(installDone, 0);
     EXPECT_TRUE(fs::is_empty(t.base / "c"));
 }
 
@@ -274,7 +278,6 @@ protected:
                 results.erase(results.begin());
             return r;
         });
-        installDone = 0;
     }
     void TearDown() override {
         close();
@@ -282,29 +285,23 @@ protected:
     }
     void open(std::unique_ptr<MemoryBackend> backend, bool text) {
         screen = backend.get();
+        session = std::make_unique<Session>();
         if (text)
-            display = new TextDisplay(std::move(backend));
+            display = &session->adoptDisplay(new TextDisplay(std::move(backend)));
         else
-            display = new GraphicsDisplay(std::move(backend));
+            display = &session->adoptDisplay(new GraphicsDisplay(std::move(backend)));
         if (display->displayHeight == 350)
             display->cellHeight = 18;
-        eventManager = new EventManager(display, 100);
+        eventManager = &session->startEvents(100);
         addStandardDevices(*eventManager);
-        windowManager = new WindowManager(display, eventManager, nullptr);
+        windowManager = &session->startWindows();
         installInstallerTables();
-        storage = new UI_STORAGE(QL470_INSUI_DAT, 1);
+        storage = &session->openStorage(QL470_INSUI_DAT);
         ASSERT_EQ(storage->storageError, 0) << storage->errorText();
-        setDefaultStorage(storage);
         window = showInstallWindow(*display, *windowManager);
         ASSERT_TRUE(window->loadError().empty()) << window->loadError();
     }
-    void close() {
-        delete windowManager; // and the windows it holds
-        delete eventManager;
-        setDefaultStorage(nullptr);
-        delete storage;
-        delete display;
-    }
+    void close() { session.reset(); }
     UI_WINDOW_OBJECT* child(UIW_WINDOW* w, int number) {
         return static_cast<UI_WINDOW_OBJECT*>(
             w->handleRequest(REQ_FIND_BY_NUMBER, nullptr, number));
@@ -339,6 +336,7 @@ protected:
     pc::ScopedClock scoped{clock};
     Tree tree;
     MemoryBackend* screen = nullptr; // the display's
+    std::unique_ptr<Session> session;
     Display* display = nullptr;
     EventManager* eventManager = nullptr;
     WindowManager* windowManager = nullptr;
@@ -441,7 +439,7 @@ TEST_F(InstallWindow, StatusTextsInOrderThenDone) {
               (std::vector<std::string>{"copying ql470dos.exe ....", "copying ql470dos.dat ....",
                                         "copying comm.cfg ....", "copying readme.txt ...."}));
     EXPECT_EQ(statusText(), "done.");
-    EXPECT_EQ(installDone, 1);
+    EXPECT_TRUE(window->installed);
     EXPECT_EQ(dos::getdisk(), 2);
     char cwd[128];
     EXPECT_STREQ(dos::getcwd(cwd, sizeof cwd), "C:\\ql470");
@@ -454,7 +452,7 @@ TEST_F(InstallWindow, FailedCopyStopsWithItsMessage) {
     EXPECT_EQ(message(), "Error occur while copying file ql470dos.dat .  Make sure the directory "
                          "you enter is valid");
     EXPECT_EQ(statusText(), "    ");
-    EXPECT_EQ(installDone, 0);
+    EXPECT_FALSE(window->installed);
     // The window stays; a second try starts again with the first file.
     windowManager->handleEvent(KitEvent(EV_CLOSE));
     commands.clear();
@@ -477,7 +475,7 @@ TEST_F(InstallWindow, RealCopyIntoAnExistingRelativeDirectory) {
 TEST_F(InstallWindow, TheProgramsEndAlsoEndsTheCompletionWait) {
     eventManager->putEvent(KitEvent(EV_EXIT), Q_END); // the window closed, or a signal
     install("\\ql470");
-    EXPECT_EQ(installDone, 1);
+    EXPECT_TRUE(window->installed);
     KitEvent e;
     ASSERT_EQ(eventManager->getEvent(e, Q_NO_WAIT), 0);
     EXPECT_EQ(e.type, EV_EXIT); // handed on to the main loop

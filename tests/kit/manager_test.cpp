@@ -134,19 +134,19 @@ TEST_F(KitTest, ConstructionCallsTheHookOnce) {
     WindowManager::setConstructionHook(hook);
     gHookCalls = 0;
     {
-        WindowManager second(display.get(), events.get());
+        WindowManager second(display, events);
         EXPECT_EQ(gHookCalls, 1);
     }
     WindowManager::setConstructionHook(nullptr);
-    setWindowManager(windows.get());
-    display->afterDraw = [w = windows.get()](int id, const Region& r) { w->redrawAbove(id, r); };
+    setWindowManager(windows);
+    display->afterDraw = [w = windows](int id, const Region& r) { w->redrawAbove(id, r); };
 }
 
 TEST_F(KitTest, DeletingTheManagerDeletesItsWindows) {
     gDeleted = 0;
     windows->addWindow(new Counted("PLAIN"));
     windows->addWindow(new Counted("KEEP"));
-    windows.reset();
+    session.end(); // the window manager among the rest
     EXPECT_EQ(gDeleted, 2);
     EXPECT_EQ(windowManager(), nullptr);
 }
@@ -225,15 +225,15 @@ TEST_F(KitTest, ObjectTableDecidesTheClasses) {
 }
 
 TEST_F(KitTest, HelpWindowShowsTheContextsTitleAndText) {
-    UI_HELP_SYSTEM help("test.dat", windows.get(), 18);
+    UI_HELP_SYSTEM help("test.dat", windows, 18);
     EXPECT_EQ(helpSystem(), &help);
-    help.showHelpContext(windows.get(), 5);
+    help.showHelpContext(windows, 5);
     ASSERT_NE(windows->front(), nullptr);
     EXPECT_TRUE(screen->contains("Trend help"));
     EXPECT_TRUE(screen->contains("About trends"));
     key(key::ESC);
     EXPECT_EQ(windows->front(), nullptr);
-    help.showHelpContext(windows.get(), 77); // no such context: the default one
+    help.showHelpContext(windows, 77); // no such context: the default one
     EXPECT_TRUE(screen->contains("General help"));
     EXPECT_TRUE(screen->contains("Second line"));
 }
@@ -262,7 +262,7 @@ TEST_F(KitTest, ErrorWindowIsModalAndBeeps) {
     screen->pushKey(key::F10);
     screen->pushKey(key::ENTER); // OK
     screen->pushKey(key::END);
-    errors.reportError(windows.get(), 0, "ERROR: Unable to open or find the file \"%s\".",
+    errors.reportError(windows, 0, "ERROR: Unable to open or find the file \"%s\".",
                        "ql470dos.dat");
     EXPECT_TRUE(screen->contains("ERROR: Unable to open or find the file \"ql470dos.dat\"."));
     EXPECT_EQ(windows->front(), main) << "closed by its OK button";
@@ -275,7 +275,7 @@ TEST_F(KitTest, ErrorWindowIsModalAndBeeps) {
 }
 
 TEST_F(KitTest, ModalWindowStaysInFrontOfTheWindowsBeforeIt) {
-    UI_HELP_SYSTEM help("test.dat", windows.get(), 18);
+    UI_HELP_SYSTEM help("test.dat", windows, 18);
     RecordingWindow* main = showMain();
     auto* ask = new UIW_WINDOW("ASK");
     EXPECT_EQ(ask->loadError(), "");

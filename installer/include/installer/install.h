@@ -8,9 +8,6 @@
 // Free memory below this asks whether to go on.
 constexpr std::int32_t INSTALL_MEMORY_THRESHOLD = 161000;
 
-// 1 once the last program file has been copied.
-extern std::int16_t installDone;
-
 // The whole program; its exit code is always 0.
 int installMain();
 
