@@ -21,6 +21,7 @@
 #include "kit/program_setup.h"
 #include "pc/clock.h"
 #include "pc/memory.h"
+#include "pc/seams.h"
 
 namespace fs = std::filesystem;
 using namespace kit;
@@ -108,13 +109,13 @@ protected:
     void TearDown() override {
         setDisplayFactoryForTests({});
         dos::setConsoleForTests(nullptr, nullptr);
-        pc::setMemoryFiguresForTests(nullptr);
+        pc::seams().memoryFigures.reset();
         bios::setDiskHookForTests({});
     }
     void setMemory(std::uint32_t total) {
         pc::MemoryFigures f{};
         f.dosLargest = total;
-        pc::setMemoryFiguresForTests(&f);
+        pc::seams().memoryFigures = f;
     }
     int run(const std::string& stdinText = "") {
         consoleIn.str(stdinText);

@@ -9,6 +9,7 @@
 #include "dos/console.h"
 #include "dos/path.h"
 #include "pc/memory.h"
+#include "pc/seams.h"
 #include "workbench.h"
 
 using namespace apptest;
@@ -49,7 +50,7 @@ protected:
     void TearDown() override {
         setDisplayFactoryForTests({});
         dos::setConsoleForTests(nullptr, nullptr);
-        pc::setMemoryFiguresForTests(nullptr);
+        pc::seams().memoryFigures.reset();
         serial::setPortFactory({});
         drive.reset();
     }
@@ -79,7 +80,7 @@ protected:
         pc::MemoryFigures f{};
         f.farFree = 0;
         f.dosLargest = total;
-        pc::setMemoryFiguresForTests(&f);
+        pc::seams().memoryFigures = f;
     }
 
     pc::ManualClock clock{0, 1};
