@@ -1,6 +1,7 @@
 // The floppy disk service over mapped directories.
 #include "bios/disk.h"
 #include "dos/path.h"
+#include "dos/seams.h"
 
 #include <gtest/gtest.h>
 

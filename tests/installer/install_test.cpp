@@ -16,6 +16,7 @@
 #include "bios/disk.h"
 #include "dos/console.h"
 #include "dos/path.h"
+#include "dos/seams.h"
 #include "kit/kit.h"
 #include "kit/memory_display.h"
 #include "kit/program_setup.h"
@@ -88,7 +89,7 @@ private:
 class InstallRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        dos::setConsoleForTests(&consoleIn, &consoleOut);
+        dos::seams().console = {&consoleIn, &consoleOut};
         setDisplayFactoryForTests([this](int mode) -> Display* {
             modes.push_back(mode);
             if (mode < 0) {
@@ -108,7 +109,7 @@ protected:
     }
     void TearDown() override {
         setDisplayFactoryForTests({});
-        dos::setConsoleForTests(nullptr, nullptr);
+        dos::seams().console = {};
         pc::seams().memoryFigures.reset();
         bios::setDiskHookForTests({});
     }

@@ -2,10 +2,11 @@
 
 #include "dos/file.h"
 #include "dos/path.h"
+#include "dos/seams.h"
 #include "pc/clock.h"
 #include "pc/memory.h"
-#include "pc/seams.h"
 #include "pc/ports.h"
+#include "pc/seams.h"
 #include "temp_drives.h"
 
 #include <cerrno>
@@ -88,7 +89,7 @@ TEST(MemStatsTest, TotalIsDosLargestPlusFarFree) {
 class FileUtilTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        dos::setWriteHookForTests(nullptr);
+        dos::seams().write = nullptr;
         pc::seams().memoryFigures.reset();
     }
     static int openDescriptors() {

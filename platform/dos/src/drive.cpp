@@ -1,6 +1,7 @@
 #include "dos/drive.h"
 
 #include "dos/path.h"
+#include "dos/seams.h"
 #include "internal.h"
 
 #include <cerrno>
@@ -18,8 +19,14 @@ namespace dos {
 namespace {
 
 CriticalErrorHandler installedHandler = nullptr;
-std::string mountInfoPath = "/proc/self/mountinfo";
-std::string sysRoot = "/sys";
+std::string mountInfoPath() {
+    const std::string& test = seams().hostTables.mountInfo;
+    return test.empty() ? "/proc/self/mountinfo" : test;
+}
+std::string sysRoot() {
+    const std::string& test = seams().hostTables.sysRoot;
+    return test.empty() ? "/sys" : test;
+}
 
 // mountinfo escapes blanks and the like as \ooo.
 std::string unescape(const std::string& s) {
@@ -44,7 +51,7 @@ bool under(const std::string& path, const std::string& mountPoint) {
 
 // The type of the file system mounted deepest above path, "" when unknown.
 std::string fileSystemType(const std::string& path) {
-    std::ifstream in(mountInfoPath);
+    std::ifstream in(mountInfoPath());
     std::string line, best, bestType;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
@@ -106,7 +113,7 @@ bool removableDevice(const std::string& path) {
     char dev[64];
     std::snprintf(dev, sizeof dev, "/dev/block/%u:%u", ::major(st.st_dev), ::minor(st.st_dev));
     for (const char* file : {"/removable", "/../removable"}) {
-        std::ifstream in(sysRoot + dev + file);
+        std::ifstream in(sysRoot() + dev + file);
         int v = 0;
         if (in >> v)
             return v == 1;
@@ -196,11 +203,6 @@ bool driveReady(int drive) {
             return false;
         }
     }
-}
-
-void setHostTablesForTests(const char* mountInfo, const char* sys) {
-    mountInfoPath = mountInfo ? mountInfo : "/proc/self/mountinfo";
-    sysRoot = sys ? sys : "/sys";
 }
 
 } // namespace dos

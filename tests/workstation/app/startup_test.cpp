@@ -8,6 +8,7 @@
 #include "app/status_field.h"
 #include "dos/console.h"
 #include "dos/path.h"
+#include "dos/seams.h"
 #include "pc/memory.h"
 #include "pc/seams.h"
 #include "workbench.h"
@@ -24,7 +25,7 @@ protected:
         pc::resetPorts();
         drive = std::make_unique<ScratchDrive>();
         drive->write("comm.cfg", "0\r\n9600\r\n0\r\n");
-        dos::setConsoleForTests(&consoleIn, &consoleOut);
+        dos::seams().console = {&consoleIn, &consoleOut};
         setDisplayFactoryForTests([this](int mode) -> Display* {
             modes.push_back(mode);
             bool installed = mode < 0 || graphicsInstalled;
@@ -49,7 +50,7 @@ protected:
     }
     void TearDown() override {
         setDisplayFactoryForTests({});
-        dos::setConsoleForTests(nullptr, nullptr);
+        dos::seams().console = {};
         pc::seams().memoryFigures.reset();
         serial::setPortFactory({});
         drive.reset();

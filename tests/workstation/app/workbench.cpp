@@ -8,6 +8,7 @@
 #include "app/connection.h"
 #include "app/status_field.h"
 #include "dos/path.h"
+#include "dos/seams.h"
 #include "link/meter_link.h"
 
 namespace apptest {

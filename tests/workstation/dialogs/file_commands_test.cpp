@@ -7,6 +7,7 @@
 #include "data/picture.h"
 #include "data/trend_window.h"
 #include "dos/file.h"
+#include "dos/seams.h"
 #include "file_bench.h"
 #include "kit/window_manager.h"
 #include "temp_drives.h"
@@ -24,7 +25,7 @@ protected:
             main->closeDataWindow(); // as Exit does: the picture is MAIN_WIN's on a text display
         }
         bios::setDiskHookForTests({});
-        dos::setWriteHookForTests({});
+        dos::seams().write = {};
         FileBench::TearDown();
     }
     bool attached() { return windowManager->contains(&ds()); }
@@ -269,7 +270,7 @@ TEST_F(FileCommands, AWriteProtectedFloppyAndAFullDiskWriteNothing) {
     std::size_t room = 100; // the identity block fits, the picture does not
     limitDiskRoom(room);
     accept("c:full");
-    dos::setWriteHookForTests({});
+    dos::seams().write = {};
     EXPECT_EQ(frontMessage(), "Not enough disk space to save file full.47s.");
     EXPECT_FALSE(fs::exists(drive->path() / "full.47s"));
     EXPECT_FALSE(fs::exists(drive->path() / "full.$$$"));
@@ -310,7 +311,7 @@ TEST_F(FileCommands, SaveAsOntoAnExistingFileWithTheDiskFullKeepsThatFileWhole) 
         std::size_t room = c.room;
         limitDiskRoom(room);
         accept(c.name);
-        dos::setWriteHookForTests({});
+        dos::seams().write = {};
         EXPECT_EQ(frontMessage(),
                   std::string("Not enough disk space to save file ") + c.name + ".");
         closeFront();
@@ -373,7 +374,7 @@ TEST_F(FileCommands, SaveAsOfARecordingTrendStopsItFirstAndKeepsOntoItself) {
     std::size_t room = 20;
     limitDiskRoom(room);
     accept("keep");
-    dos::setWriteHookForTests({});
+    dos::seams().write = {};
     EXPECT_EQ(frontMessage(), "Not enough disk space to save file keep.47t.");
     closeFront();
     EXPECT_EQ(drive->read("keep.47t"), old);
@@ -384,7 +385,7 @@ TEST_F(FileCommands, SaveAsOfARecordingTrendStopsItFirstAndKeepsOntoItself) {
     room = 20;
     limitDiskRoom(room);
     accept("new");
-    dos::setWriteHookForTests({});
+    dos::seams().write = {};
     EXPECT_EQ(frontMessage(), "Not enough disk space to save file new.47t.");
     closeFront();
     EXPECT_FALSE(fs::exists(drive->path() / "new.47t"));

@@ -1,0 +1,10 @@
+#include "dos/seams.h"
+
+namespace dos {
+
+Seams& seams() {
+    static Seams s;
+    return s;
+}
+
+} // namespace dos
