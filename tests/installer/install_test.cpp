@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bios/disk.h"
+#include "bios/seams.h"
 #include "dos/console.h"
 #include "dos/path.h"
 #include "dos/seams.h"
@@ -111,7 +112,7 @@ protected:
         setDisplayFactoryForTests({});
         dos::seams().console = {};
         pc::seams().memoryFigures.reset();
-        bios::setDiskHookForTests({});
+        bios::seams().disk = {};
     }
     void setMemory(std::uint32_t total) {
         pc::MemoryFigures f{};
@@ -202,10 +203,10 @@ TEST_F(InstallRun, SourceDrive) {
 TEST_F(InstallRun, ProbeMakesThreeReadsOfOneSector) {
     std::vector<bios::DiskRequest> log;
     std::vector<int> statuses{0x80, 0x80, 0x00, 0x80};
-    bios::setDiskHookForTests([&](const bios::DiskRequest& r) -> std::uint16_t {
+    bios::seams().disk = [&](const bios::DiskRequest& r) -> std::uint16_t {
         log.push_back(r);
         return static_cast<std::uint16_t>(statuses[(log.size() - 1) % statuses.size()] << 8);
-    });
+    };
     EXPECT_EQ(probeFloppy(1), 1); // the third read succeeds
     ASSERT_EQ(log.size(), 3u);
     for (const auto& r : log) {

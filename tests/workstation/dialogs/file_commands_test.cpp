@@ -3,6 +3,7 @@
 #include "app/connection.h"
 #include "app/startup.h"
 #include "bios/disk.h"
+#include "bios/seams.h"
 #include "data/config_record.h"
 #include "data/picture.h"
 #include "data/trend_window.h"
@@ -24,7 +25,7 @@ protected:
         if (main != nullptr) {
             main->closeDataWindow(); // as Exit does: the picture is MAIN_WIN's on a text display
         }
-        bios::setDiskHookForTests({});
+        bios::seams().disk = {};
         dos::seams().write = {};
         FileBench::TearDown();
     }
@@ -255,9 +256,9 @@ TEST_F(FileCommands, AWriteProtectedFloppyAndAFullDiskWriteNothing) {
     fs::path floppy = mapDrive('A', "a");
     MAIN_WIN& w = mainWindow();
     showPicture();
-    bios::setDiskHookForTests([](const bios::DiskRequest& r) -> std::uint16_t {
+    bios::seams().disk = [](const bios::DiskRequest& r) -> std::uint16_t {
         return r.service == bios::DISK_WRITE ? bios::DISK_WRITE_PROTECTED << 8 : 1;
-    });
+    };
     w.handleEvent(KitEvent(CMD_SAVE_AS));
     accept("a:\\pic.47s");
     EXPECT_EQ(frontMessage(),
@@ -265,7 +266,7 @@ TEST_F(FileCommands, AWriteProtectedFloppyAndAFullDiskWriteNothing) {
     closeFront();
     EXPECT_FALSE(fs::exists(floppy / "pic.47s"));
     EXPECT_TRUE(attached());
-    bios::setDiskHookForTests({});
+    bios::seams().disk = {};
 
     std::size_t room = 100; // the identity block fits, the picture does not
     limitDiskRoom(room);
