@@ -21,6 +21,7 @@
 #include "kit/kit.h"
 #include "kit/memory_display.h"
 #include "kit/program_setup.h"
+#include "kit/seams.h"
 #include "pc/clock.h"
 #include "pc/memory.h"
 #include "pc/seams.h"
@@ -91,7 +92,7 @@ class InstallRun : public ::testing::Test {
 protected:
     void SetUp() override {
         dos::seams().console = {&consoleIn, &consoleOut};
-        setDisplayFactoryForTests([this](int mode) -> Display* {
+        kit::seams().displays = [this](int mode) -> Display* {
             modes.push_back(mode);
             if (mode < 0) {
                 auto b = MemoryBackend::text(80, 25);
@@ -106,10 +107,10 @@ protected:
             auto* d = new GraphicsDisplay(MemoryBackend::graphics(mode));
             d->displayInstalled = 0; // no graphics here: the terminal serves
             return d;
-        });
+        };
     }
     void TearDown() override {
-        setDisplayFactoryForTests({});
+        kit::seams().displays = {};
         dos::seams().console = {};
         pc::seams().memoryFigures.reset();
         bios::seams().disk = {};

@@ -9,6 +9,7 @@
 #include "dos/console.h"
 #include "dos/path.h"
 #include "dos/seams.h"
+#include "kit/seams.h"
 #include "pc/memory.h"
 #include "pc/seams.h"
 #include "workbench.h"
@@ -26,7 +27,7 @@ protected:
         drive = std::make_unique<ScratchDrive>();
         drive->write("comm.cfg", "0\r\n9600\r\n0\r\n");
         dos::seams().console = {&consoleIn, &consoleOut};
-        setDisplayFactoryForTests([this](int mode) -> Display* {
+        kit::seams().displays = [this](int mode) -> Display* {
             modes.push_back(mode);
             bool installed = mode < 0 || graphicsInstalled;
             if (mode < 0) {
@@ -43,13 +44,13 @@ protected:
                 d->displayInstalled = 0;
             }
             return d;
-        });
+        };
         meter = std::make_unique<metersim::MemoryMeter>();
         ports = std::make_unique<serial::MemoryPortFactory>(meter.get());
         serial::setPortFactory(ports->factory());
     }
     void TearDown() override {
-        setDisplayFactoryForTests({});
+        kit::seams().displays = {};
         dos::seams().console = {};
         pc::seams().memoryFigures.reset();
         serial::setPortFactory({});

@@ -111,10 +111,6 @@ void newHandler() {
 
 } // namespace
 
-void setDisplayFactoryForTests(DisplayFactory factory) {
-    kit::setDisplayFactoryForTests(std::move(factory));
-}
-
 void stopTransfersOnTermination(bool on) {
     if (!on) {
         serialSetAbortCheck({});
