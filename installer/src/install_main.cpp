@@ -10,6 +10,7 @@
 #include "dos/file.h"
 #include "dos/path.h"
 #include "installer/install_window.h"
+#include "installer/seams.h"
 #include "kit/kit.h"
 #include "kit/program_setup.h"
 #include "utilities/utilities.h"
@@ -17,11 +18,6 @@
 using namespace kit;
 
 namespace {
-
-CommandProcessor& commandProcessor() {
-    static CommandProcessor p;
-    return p;
-}
 
 // The data file as a host path: the kit reads host files, while the current
 // directory of the current drive is the dos layer's.
@@ -33,14 +29,10 @@ std::string dataFilePath(const char* name) {
 } // namespace
 
 int runCommand(const char* command) {
-    if (commandProcessor()) {
-        return commandProcessor()(command);
+    if (const installer::CommandProcessor& test = installer::seams().commands) {
+        return test(command);
     }
     return dos::system(command);
-}
-
-void setCommandProcessorForTests(CommandProcessor processor) {
-    commandProcessor() = std::move(processor);
 }
 
 std::int16_t probeFloppy(std::int16_t drive) {

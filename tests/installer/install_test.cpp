@@ -2,6 +2,7 @@
 // destination rules and copying, the messages and the way out.
 #include "installer/install.h"
 #include "installer/install_window.h"
+#include "installer/seams.h"
 
 #include <gtest/gtest.h>
 
@@ -274,18 +275,18 @@ protected:
         tree.distribution(tree.base / "a");
         dos::setdisk(0);
         open(MemoryBackend::text(80, 25), true);
-        setCommandProcessorForTests([this](const char* command) {
+        installer::seams().commands = [this](const char* command) {
             commands.push_back(command);
             statusAtCommand.push_back(statusText());
             int r = results.empty() ? 0 : results.front();
             if (!results.empty())
                 results.erase(results.begin());
             return r;
-        });
+        };
     }
     void TearDown() override {
         close();
-        setCommandProcessorForTests({});
+        installer::seams().commands = {};
     }
     void open(std::unique_ptr<MemoryBackend> backend, bool text) {
         screen = backend.get();
@@ -467,7 +468,7 @@ TEST_F(InstallWindow, FailedCopyStopsWithItsMessage) {
 TEST_F(InstallWindow, RealCopyIntoAnExistingRelativeDirectory) {
     // The command processor itself: the files land in C:\tools, however often
     // the destination is entered on the way.
-    setCommandProcessorForTests({});
+    installer::seams().commands = {};
     fs::create_directories(tree.base / "c" / "tools");
     install("tools");
     EXPECT_EQ(message(), kDone);
