@@ -3,6 +3,7 @@
 #include "dos/path.h"
 #include "dos/seams.h"
 #include "internal.h"
+#include "program_state.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,7 +19,6 @@
 namespace dos {
 namespace {
 
-CriticalErrorHandler installedHandler = nullptr;
 std::string mountInfoPath() {
     const std::string& test = seams().hostTables.mountInfo;
     return test.empty() ? "/proc/self/mountinfo" : test;
@@ -163,19 +163,20 @@ int ioctlAttributes(int dosDrive) {
 }
 
 void setCriticalErrorHandler(CriticalErrorHandler handler) {
-    installedHandler = handler;
+    detail::programState().criticalErrorHandler = handler;
 }
 
 CriticalErrorHandler criticalErrorHandler() {
-    return installedHandler;
+    return detail::programState().criticalErrorHandler;
 }
 
 namespace detail {
 
 bool criticalRetry(int drive, int hostErrno, int& retriesLeft) {
-    if (!installedHandler)
+    CriticalErrorHandler handler = programState().criticalErrorHandler;
+    if (!handler)
         return false;
-    int answer = installedHandler(drive, hostErrno);
+    int answer = handler(drive, hostErrno);
     if (answer != CRITICAL_RETRY || retriesLeft <= 0)
         return false;
     --retriesLeft;

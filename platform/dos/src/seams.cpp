@@ -6,5 +6,4 @@ Seams& seams() {
     static Seams s;
     return s;
 }
-
 } // namespace dos
