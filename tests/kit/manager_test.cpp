@@ -376,6 +376,66 @@ TEST_F(KitTest, LoaderRefusesWhatItCannotHold) {
     std::filesystem::remove_all(dir);
 }
 
+// What a window held by the window manager still finds in the kit's slots when
+// the session takes it down.
+struct SlotsSeen {
+    bool storage, help, errors, eventManager, display;
+};
+std::vector<SlotsSeen> gSlotsSeen;
+struct SlotProbe : UIW_WINDOW {
+    using UIW_WINDOW::UIW_WINDOW;
+    ~SlotProbe() override {
+        gSlotsSeen.push_back({defaultStorage() != nullptr, helpSystem() != nullptr,
+                              errorSystem() != nullptr, eventManager() != nullptr,
+                              kit::display() != nullptr});
+    }
+};
+
+TEST(KitSession, BuildsIntoTheSlotsAndTakesDownLastMadeFirst) {
+    pc::ManualClock clock{0};
+    pc::ScopedClock useClock{clock};
+    gSlotsSeen.clear();
+    Session session;
+    Display& display = session.adoptDisplay(new TextDisplay(MemoryBackend::text(80, 25)));
+    EventManager& events = session.startEvents(100);
+    WindowManager& windows = session.startWindows();
+    UI_STORAGE& storage =
+        session.openStorage(kittest::dataPath("test.dat").c_str(), new PathList("/x/prog", 1));
+    UI_HELP_SYSTEM& help = session.startHelp("test.dat", 18);
+    UI_ERROR_SYSTEM& errors = session.startErrors();
+    EXPECT_EQ(kit::display(), &display);
+    EXPECT_EQ(eventManager(), &events);
+    EXPECT_EQ(windowManager(), &windows);
+    EXPECT_NE(searchPath(), nullptr);
+    EXPECT_EQ(defaultStorage(), &storage);
+    EXPECT_EQ(helpSystem(), &help);
+    EXPECT_EQ(errorSystem(), &errors);
+    windows.addWindow(new SlotProbe(0, 0, 10, 5));
+
+    session.endErrors();
+    EXPECT_EQ(errorSystem(), nullptr);
+    EXPECT_EQ(session.errors(), nullptr);
+    EXPECT_EQ(helpSystem(), &help) << "only the error system";
+
+    session.end();
+    // The windows went with their manager: after the storage and the help, before
+    // the event manager and the display.
+    ASSERT_EQ(gSlotsSeen.size(), 1u);
+    EXPECT_FALSE(gSlotsSeen[0].storage);
+    EXPECT_FALSE(gSlotsSeen[0].help);
+    EXPECT_FALSE(gSlotsSeen[0].errors);
+    EXPECT_TRUE(gSlotsSeen[0].eventManager);
+    EXPECT_TRUE(gSlotsSeen[0].display);
+    for (const void* slot :
+         {static_cast<const void*>(kit::display()), static_cast<const void*>(eventManager()),
+          static_cast<const void*>(windowManager()), static_cast<const void*>(searchPath()),
+          static_cast<const void*>(defaultStorage())})
+        EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(session.display(), nullptr);
+    session.end(); // again: nothing left to take down
+    EXPECT_EQ(gSlotsSeen.size(), 1u);
+}
+
 TEST(KitBeep, TwoHundredHertzForAHundredMilliseconds) {
     pc::ManualClock clock(1000);
     pc::ScopedClock use(clock);
