@@ -12,35 +12,27 @@
 namespace bench {
 
 struct Workstation {
-    Workstation(kit::Display* display_, const char* programDir) : display(display_) {
-        events = new kit::EventManager(display, 100);
-        windows = new kit::WindowManager(display, events, nullptr);
+    Workstation(kit::Display* display_, const char* programDir)
+        : display(&session.adoptDisplay(display_)) {
+        events = &session.startEvents(100);
+        windows = &session.startWindows();
         installWorkstationTables();
         std::string argv0 = std::string(programDir) + "/ql470dos";
-        path = new kit::PathList(argv0.c_str(), 1);
-        kit::setSearchPath(path);
-        storage = new kit::UI_STORAGE("ql470dos.dat", 1);
-        kit::setDefaultStorage(storage);
+        storage = &session.openStorage("ql470dos.dat", new kit::PathList(argv0.c_str(), 1));
         main = new MAIN_WIN();
         windows->addWindow(main);
     }
     ~Workstation() {
-        delete windows; // and MAIN_WIN
-        delete events;
-        delete storage;
-        kit::setDefaultStorage(nullptr);
-        delete path;
-        kit::setSearchPath(nullptr);
-        delete display;
+        session.end(); // and MAIN_WIN
         closeLink();
     }
     Workstation(const Workstation&) = delete;
     Workstation& operator=(const Workstation&) = delete;
 
+    kit::Session session;
     kit::Display* display;
     kit::EventManager* events = nullptr;
     kit::WindowManager* windows = nullptr;
-    kit::PathList* path = nullptr;
     kit::UI_STORAGE* storage = nullptr;
     MAIN_WIN* main = nullptr;
 };

@@ -59,9 +59,10 @@ int main(int argc, char** argv) {
         return 1;
     double catTime = wallSeconds() - t0;
 
-    auto* display = new kit::TextDisplay(kit::MemoryBackend::text(80, 25));
-    auto* events = new kit::EventManager(display, 100);
-    auto* windows = new kit::WindowManager(display, events, nullptr);
+    kit::Session session;
+    session.adoptDisplay(new kit::TextDisplay(kit::MemoryBackend::text(80, 25)));
+    session.startEvents(100);
+    kit::WindowManager* windows = &session.startWindows();
     std::printf("%ld lines, %ld bytes; cat reads it in %.4f s\n", lines,
                 static_cast<long>(std::ifstream(file, std::ios::ate | std::ios::binary).tellg()),
                 catTime);
@@ -96,9 +97,7 @@ int main(int argc, char** argv) {
     report("open (count unknown: counted)", wallSeconds() - t0);
     std::printf("   (counted %ld lines)\n", static_cast<long>(u.list->lineCount));
 
-    delete windows;
-    delete events;
-    delete display;
+    session.end();
     std::remove(file.c_str());
     rmdir(dir);
     return 0;

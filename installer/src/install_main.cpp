@@ -10,20 +10,14 @@
 #include "dos/file.h"
 #include "dos/path.h"
 #include "installer/install_window.h"
+#include "installer/seams.h"
 #include "kit/kit.h"
 #include "kit/program_setup.h"
 #include "utilities/utilities.h"
 
 using namespace kit;
 
-std::int16_t installDone = 0;
-
 namespace {
-
-CommandProcessor& commandProcessor() {
-    static CommandProcessor p;
-    return p;
-}
 
 // The data file as a host path: the kit reads host files, while the current
 // directory of the current drive is the dos layer's.
@@ -35,14 +29,10 @@ std::string dataFilePath(const char* name) {
 } // namespace
 
 int runCommand(const char* command) {
-    if (commandProcessor()) {
-        return commandProcessor()(command);
+    if (const installer::CommandProcessor& test = installer::seams().commands) {
+        return test(command);
     }
     return dos::system(command);
-}
-
-void setCommandProcessorForTests(CommandProcessor processor) {
-    commandProcessor() = std::move(processor);
 }
 
 std::int16_t probeFloppy(std::int16_t drive) {
@@ -88,8 +78,6 @@ INSTALL_WINDOW* showInstallWindow(Display& display, WindowManager& windowManager
 }
 
 int installMain() {
-    installDone = 0;
-
     // 1. Memory.
     std::int32_t nearAvailable = 0, farFree = 0, dosLargest = 0, stackLeft = 0;
     if (memStats(&nearAvailable, &farFree, &dosLargest, &stackLeft) < INSTALL_MEMORY_THRESHOLD) {
@@ -113,72 +101,47 @@ int installMain() {
     }
 
     // 3.-5. Screen and managers. Without a graphics screen the terminal serves.
-    Display* display = openGraphicsOrText(4);
-    if (display->displayInstalled == 0) {
+    Session session;
+    Display& display = session.openGraphicsOrText(4);
+    if (display.displayInstalled == 0) {
         // Nothing could be seen or typed: say so and end.
-        delete display;
+        session.end();
         dos::consoleWrite("install: no usable terminal: standard input and output must be a "
                           "terminal of a known type (TERM).\n");
         return 0;
     }
-    if (display->displayHeight == 350) {
-        display->cellHeight = 18;
+    if (display.displayHeight == 350) {
+        display.cellHeight = 18;
     }
-    auto* eventManager = new EventManager(display, 100);
-    addStandardDevices(*eventManager);
+    addStandardDevices(session.startEvents(100));
     WindowManager::setConstructionHook(windowManagerHook);
-    auto* windowManager = new WindowManager(display, eventManager, nullptr);
+    WindowManager& windowManager = session.startWindows();
 
     // 6. The data file, from the current directory of the current drive.
     installInstallerTables();
-    setSearchPath(nullptr);
     std::string dataFile = dataFilePath("insui.dat");
-    auto* storage = new UI_STORAGE(dataFile.c_str(), 1);
-    if (storage->storageError != 0) {
+    if (session.openStorage(dataFile.c_str()).storageError != 0) {
         // Its message window would come from the file that is missing: say it
         // on the console once the screen is given back.
-        delete storage;
-        delete windowManager;
-        delete eventManager;
-        delete display;
+        session.end();
         char text[258];
         std::snprintf(text, sizeof text, errorMessageText(MSG_FILE_NOT_OPENED), "insui.dat");
         dos::consoleWrite(text);
         dos::consoleWrite("\n");
         return 0;
     }
-    setDefaultStorage(storage);
 
     // 7. The kit's error system.
-    auto* errors = new UI_ERROR_SYSTEM();
-    setErrorSystem(errors);
+    session.startErrors();
 
-    // 8. The installation window.
-    INSTALL_WINDOW* window = showInstallWindow(*display, *windowManager);
-
-    // 9. Until the copy is done or the user leaves.
-    KitEvent event;
-    while (installDone == 0) {
-        if (eventManager->getEvent(event, Q_WAIT) != 0) {
-            break; // no input can come any more
-        }
-        int r = windowManager->handleEvent(event);
-        if (r == EV_EXIT || r == EV_NO_WINDOW) {
-            break;
-        }
-    }
+    // 8.-9. The installation window, until the copy is done or the user leaves.
+    INSTALL_WINDOW* window = showInstallWindow(display, windowManager);
+    windowManager.serveModal(window, window->serial);
 
     // 10. Teardown.
-    if (windowManager->contains(window)) {
-        windowManager->removeWindow(window);
+    if (windowManager.contains(window)) {
+        windowManager.removeWindow(window);
         delete window;
     }
-    setDefaultStorage(nullptr);
-    delete storage;
-    setErrorSystem(nullptr);
-    delete errors;
-    delete windowManager;
-    delete eventManager;
-    delete display;
     return 0;
 }

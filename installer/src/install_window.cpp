@@ -120,15 +120,18 @@ void INSTALL_WINDOW::start() {
     dos::chdir(destination);
 
     show(MSG_INSTALL_DONE, "    ");
-    installDone = 1;
+    installed = true;
 
-    // Wait until the completion message has been closed.
+    // Wait until the completion message has been closed; that ends the program
+    // before any further input is read.
     WindowManager* wm = kit::windowManager();
     EventManager* em = kit::eventManager();
     if (wm == nullptr || em == nullptr) {
         return;
     }
-    wm->serveModal();
+    if (wm->serveModal() == EV_CLOSE) {
+        em->putEvent(KitEvent(EV_EXIT), Q_BEGIN);
+    }
 }
 
 std::int16_t INSTALL_WINDOW::copyProgramFile(const char* name) {

@@ -1,6 +1,8 @@
 // The floppy disk service over mapped directories.
 #include "bios/disk.h"
+#include "bios/seams.h"
 #include "dos/path.h"
+#include "dos/seams.h"
 
 #include <gtest/gtest.h>
 
@@ -98,14 +100,14 @@ TEST_F(Disk, UnreadableDirectoryIsNotReady) {
 
 TEST_F(Disk, TestHookAnswersInstead) {
     int calls = 0;
-    bios::setDiskHookForTests([&](const bios::DiskRequest& r) -> std::uint16_t {
+    bios::seams().disk = [&](const bios::DiskRequest& r) -> std::uint16_t {
         ++calls;
         return r.service == bios::DISK_WRITE ? 0x0300 : 0x0001;
-    });
+    };
     std::array<unsigned char, 512> buffer{};
     EXPECT_EQ(call(bios::DISK_READ, 1, buffer), bios::DISK_OK); // B: unmapped, the hook answers
     EXPECT_EQ(call(bios::DISK_WRITE, 0, buffer), bios::DISK_WRITE_PROTECTED);
-    bios::setDiskHookForTests({});
+    bios::seams().disk = {};
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(call(bios::DISK_READ, 1, buffer), bios::DISK_NOT_READY);
 }

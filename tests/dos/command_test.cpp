@@ -1,5 +1,6 @@
 // COPY, the one command the command processor carries out, and everything it refuses.
 #include "dos/command.h"
+#include "dos/seams.h"
 #include "pc/clock.h"
 #include "temp_drives.h"
 
@@ -80,7 +81,7 @@ TEST_F(CommandCopy, FailuresLeaveNoFile) {
     limitDiskRoom(room);
     EXPECT_NE(dos::system("copy d:ql470dos.exe c:\\"), 0);
     EXPECT_EQ(errno, ENOSPC);
-    dos::setWriteHookForTests({});
+    dos::seams().write = {};
     EXPECT_TRUE(fs::is_empty(drives.c()));
 }
 

@@ -1,5 +1,6 @@
 #include "dos/file.h"
 #include "dos/printer.h"
+#include "dos/seams.h"
 
 #include "temp_drives.h"
 
@@ -19,7 +20,7 @@ namespace {
 class FileTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        dos::setWriteHookForTests(nullptr);
+        dos::seams().write = nullptr;
         ::unsetenv("QL470_LPT1");
         ::unsetenv("QL470_LPT2");
     }
@@ -107,10 +108,10 @@ TEST_F(FileTest, FullDiskGivesShortCountThenEnospc) {
     EXPECT_EQ(TempDrives::get(drives.c() / "full.dat"), "0123456789");
 
     // A quota or file-size limit counts as a full disk too.
-    dos::setWriteHookForTests([](int, const void*, std::size_t) -> ssize_t {
+    dos::seams().write = [](int, const void*, std::size_t) -> ssize_t {
         errno = EDQUOT;
         return -1;
-    });
+    };
     h = dos::open("c:\\q.dat", dos::WRONLY | dos::CREAT | dos::TEXT);
     EXPECT_EQ(dos::write(h, "a\n", 2), -1);
     EXPECT_EQ(errno, ENOSPC);

@@ -1,5 +1,6 @@
 #include "dos/drive.h"
 #include "dos/find.h"
+#include "dos/seams.h"
 
 #include "temp_drives.h"
 
@@ -53,7 +54,7 @@ protected:
     }
     void TearDown() override {
         dos::setCriticalErrorHandler(nullptr);
-        dos::setHostTablesForTests(nullptr, nullptr);
+        dos::seams().hostTables = {};
     }
     TempDrives drives;
 };
@@ -174,7 +175,7 @@ TEST_F(FindTest, IoctlTellsRemovableFixedRemoteAndNoDrive) {
                     "40 22 0:40 / " + (drives.base() / "net").string() +
                         " rw,relatime - nfs4 srv:/export rw\n");
     TempDrives::put(tables / "sys/dev/block" / dev / "removable", "1\n");
-    dos::setHostTablesForTests((tables / "mountinfo").c_str(), (tables / "sys").c_str());
+    dos::seams().hostTables = {(tables / "mountinfo").c_str(), (tables / "sys").c_str()};
     struct Case {
         char letter;
         int removable; // 4408h
@@ -187,7 +188,7 @@ TEST_F(FindTest, IoctlTellsRemovableFixedRemoteAndNoDrive) {
         EXPECT_EQ(dos::ioctlAttributes(c.letter - 'A' + 1), c.attributes) << c.letter;
     }
     // Without the removable mark the same device is a fixed disk.
-    dos::setHostTablesForTests((tables / "mountinfo").c_str(), (tables / "none").c_str());
+    dos::seams().hostTables = {(tables / "mountinfo").c_str(), (tables / "none").c_str()};
     EXPECT_EQ(dos::ioctlRemovable('C' - 'A' + 1), 1);
     EXPECT_EQ(dos::ioctlRemovable('U' - 'A' + 1), 1);
     EXPECT_EQ(dos::ioctlRemovable(0), 1) << "0 is the current drive, C:";

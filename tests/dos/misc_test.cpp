@@ -1,5 +1,6 @@
 #include "dos/console.h"
 #include "dos/runtime.h"
+#include "dos/seams.h"
 
 #include <clocale>
 #include <cstring>
@@ -30,7 +31,7 @@ TEST(RuntimeTest, TimesAndCaseFollowTheCLocale) {
 TEST(ConsoleTest, WritesAsGivenAndReadsOneCharacter) {
     std::istringstream in(" \n y\nn");
     std::ostringstream out;
-    dos::setConsoleForTests(&in, &out);
+    dos::seams().console = {&in, &out};
     dos::consoleWrite("Do you want to continue? (Y/N)");
     EXPECT_EQ(out.str(), "Do you want to continue? (Y/N)");
     EXPECT_EQ(dos::consoleReadChar(true), 'y');
@@ -38,5 +39,5 @@ TEST(ConsoleTest, WritesAsGivenAndReadsOneCharacter) {
     EXPECT_EQ(dos::consoleReadChar(true), 'n');
     EXPECT_EQ(dos::consoleReadChar(true), -1);
     EXPECT_EQ(dos::consoleReadChar(false), -1);
-    dos::setConsoleForTests(nullptr, nullptr);
+    dos::seams().console = {};
 }

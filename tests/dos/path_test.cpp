@@ -1,4 +1,5 @@
 #include "dos/path.h"
+#include "dos/seams.h"
 
 #include "temp_drives.h"
 

@@ -1,4 +1,5 @@
 #include "dos/file.h"
+#include "dos/seams.h"
 #include "dos/stream.h"
 
 #include "temp_drives.h"
@@ -11,7 +12,7 @@ namespace {
 
 class StreamTest : public ::testing::Test {
 protected:
-    void TearDown() override { dos::setWriteHookForTests(nullptr); }
+    void TearDown() override { dos::seams().write = nullptr; }
     TempDrives drives;
 };
 
@@ -104,12 +105,12 @@ TEST_F(StreamTest, InOutNeedsAnExistingFileAndOutCreatesOne) {
 }
 
 TEST_F(StreamTest, AFailedFlushSetsBadbitWithEnospc) {
-    dos::setWriteHookForTests([](int fd, const void* p, std::size_t n) -> ssize_t {
+    dos::seams().write = [](int fd, const void* p, std::size_t n) -> ssize_t {
         if (n > 3)
             return ::write(fd, p, 3);
         errno = ENOSPC;
         return -1;
-    });
+    };
     dos::fstream f("c:\\t.47t", std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary);
     f << "0123456789";
     f.flush();

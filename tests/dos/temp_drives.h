@@ -3,6 +3,7 @@
 
 #include "dos/file.h"
 #include "dos/path.h"
+#include "dos/seams.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -60,7 +61,7 @@ private:
 // Makes the disk hold only `room` more bytes: writes store what fits, then fail
 // with ENOSPC, as Linux does. `room` counts down and must outlive the hook.
 inline void limitDiskRoom(std::size_t& room) {
-    dos::setWriteHookForTests([&room](int fd, const void* p, std::size_t n) -> ssize_t {
+    dos::seams().write = [&room](int fd, const void* p, std::size_t n) -> ssize_t {
         if (room == 0) {
             errno = ENOSPC;
             return -1;
@@ -68,5 +69,5 @@ inline void limitDiskRoom(std::size_t& room) {
         std::size_t k = std::min(n, room);
         room -= k;
         return ::write(fd, p, k);
-    });
+    };
 }

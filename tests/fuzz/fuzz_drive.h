@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "dos/path.h"
+#include "dos/seams.h"
 
 namespace fuzz {
 

@@ -2,24 +2,30 @@
 // destination rules and copying, the messages and the way out.
 #include "installer/install.h"
 #include "installer/install_window.h"
+#include "installer/seams.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bios/disk.h"
+#include "bios/seams.h"
 #include "dos/console.h"
 #include "dos/path.h"
+#include "dos/seams.h"
 #include "kit/kit.h"
 #include "kit/memory_display.h"
 #include "kit/program_setup.h"
+#include "kit/seams.h"
 #include "pc/clock.h"
 #include "pc/memory.h"
+#include "pc/seams.h"
 
 namespace fs = std::filesystem;
 using namespace kit;
@@ -86,13 +92,14 @@ private:
 class InstallRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        dos::setConsoleForTests(&consoleIn, &consoleOut);
-        setDisplayFactoryForTests([this](int mode) -> Display* {
+        dos::seams().console = {&consoleIn, &consoleOut};
+        kit::seams().displays = [this](int mode) -> Display* {
             modes.push_back(mode);
             if (mode < 0) {
                 auto b = MemoryBackend::text(80, 25);
                 for (int k : keys)
                     b->pushKey(static_cast<std::uint16_t>(k));
+                b->onInput = [this](const InputEvent&) { ++inputsRead; };
                 auto* t = new TextDisplay(std::move(b));
                 if (!terminal)
                     t->displayInstalled = 0;
@@ -101,24 +108,25 @@ protected:
             auto* d = new GraphicsDisplay(MemoryBackend::graphics(mode));
             d->displayInstalled = 0; // no graphics here: the terminal serves
             return d;
-        });
+        };
     }
     void TearDown() override {
-        setDisplayFactoryForTests({});
-        dos::setConsoleForTests(nullptr, nullptr);
-        pc::setMemoryFiguresForTests(nullptr);
-        bios::setDiskHookForTests({});
+        kit::seams().displays = {};
+        dos::seams().console = {};
+        pc::seams().memoryFigures.reset();
+        bios::seams().disk = {};
     }
     void setMemory(std::uint32_t total) {
         pc::MemoryFigures f{};
         f.dosLargest = total;
-        pc::setMemoryFiguresForTests(&f);
+        pc::seams().memoryFigures = f;
     }
     int run(const std::string& stdinText = "") {
         consoleIn.str(stdinText);
         consoleIn.clear();
         consoleOut.str("");
         modes.clear();
+        inputsRead = 0;
         return installMain();
     }
     void typeText(const std::string& text) {
@@ -133,6 +141,7 @@ protected:
     std::ostringstream consoleOut;
     std::vector<int> modes;
     std::vector<int> keys;
+    int inputsRead = 0; // scripted input events the program took
     bool terminal = true;
 };
 
@@ -196,10 +205,10 @@ TEST_F(InstallRun, SourceDrive) {
 TEST_F(InstallRun, ProbeMakesThreeReadsOfOneSector) {
     std::vector<bios::DiskRequest> log;
     std::vector<int> statuses{0x80, 0x80, 0x00, 0x80};
-    bios::setDiskHookForTests([&](const bios::DiskRequest& r) -> std::uint16_t {
+    bios::seams().disk = [&](const bios::DiskRequest& r) -> std::uint16_t {
         log.push_back(r);
         return static_cast<std::uint16_t>(statuses[(log.size() - 1) % statuses.size()] << 8);
-    });
+    };
     EXPECT_EQ(probeFloppy(1), 1); // the third read succeeds
     ASSERT_EQ(log.size(), 3u);
     for (const auto& r : log) {
@@ -237,13 +246,14 @@ TEST_F(InstallRun, NoScreenAtAllIsSaidOnTheConsole) {
 TEST_F(InstallRun, InstallByKeyboardAndCancel) {
     tree.map('A');
     tree.distribution(tree.base / "a");
-    // The destination field starts current: type, Tab to Install, Enter; OK closes the message.
+    // The destination field starts current: type, Tab to Install, Enter; OK closes the
+    // message and ends the program: the keys after it are never read.
     typeText("\\ql470");
-    keys.insert(keys.end(), {key::TAB, key::ENTER, key::ENTER});
+    keys.insert(keys.end(), {key::TAB, key::ENTER, key::ENTER, 'x', key::ENTER});
     EXPECT_EQ(run(), 0);
+    EXPECT_EQ(inputsRead, 9);
     for (const char* f : kFiles)
         EXPECT_EQ(slurp(tree.base / "c" / "ql470" / f), slurp(tree.base / "a" / f)) << f;
-    EXPECT_EQ(installDone, 1);
     EXPECT_EQ(dos::getdisk(), 2); // on the destination's drive
 
     // Cancel: Tab twice from the field, Enter. Nothing is copied.
@@ -254,7 +264,6 @@ TEST_F(InstallRun, InstallByKeyboardAndCancel) {
     typeText("\\other");
     keys.insert(keys.end(), {key::TAB, key::TAB, key::ENTER});
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(installDone, 0);
     EXPECT_TRUE(fs::is_empty(t.base / "c"));
 }
 
@@ -266,45 +275,38 @@ protected:
         tree.distribution(tree.base / "a");
         dos::setdisk(0);
         open(MemoryBackend::text(80, 25), true);
-        setCommandProcessorForTests([this](const char* command) {
+        installer::seams().commands = [this](const char* command) {
             commands.push_back(command);
             statusAtCommand.push_back(statusText());
             int r = results.empty() ? 0 : results.front();
             if (!results.empty())
                 results.erase(results.begin());
             return r;
-        });
-        installDone = 0;
+        };
     }
     void TearDown() override {
         close();
-        setCommandProcessorForTests({});
+        installer::seams().commands = {};
     }
     void open(std::unique_ptr<MemoryBackend> backend, bool text) {
         screen = backend.get();
+        session = std::make_unique<Session>();
         if (text)
-            display = new TextDisplay(std::move(backend));
+            display = &session->adoptDisplay(new TextDisplay(std::move(backend)));
         else
-            display = new GraphicsDisplay(std::move(backend));
+            display = &session->adoptDisplay(new GraphicsDisplay(std::move(backend)));
         if (display->displayHeight == 350)
             display->cellHeight = 18;
-        eventManager = new EventManager(display, 100);
+        eventManager = &session->startEvents(100);
         addStandardDevices(*eventManager);
-        windowManager = new WindowManager(display, eventManager, nullptr);
+        windowManager = &session->startWindows();
         installInstallerTables();
-        storage = new UI_STORAGE(QL470_INSUI_DAT, 1);
+        storage = &session->openStorage(QL470_INSUI_DAT);
         ASSERT_EQ(storage->storageError, 0) << storage->errorText();
-        setDefaultStorage(storage);
         window = showInstallWindow(*display, *windowManager);
         ASSERT_TRUE(window->loadError().empty()) << window->loadError();
     }
-    void close() {
-        delete windowManager; // and the windows it holds
-        delete eventManager;
-        setDefaultStorage(nullptr);
-        delete storage;
-        delete display;
-    }
+    void close() { session.reset(); }
     UI_WINDOW_OBJECT* child(UIW_WINDOW* w, int number) {
         return static_cast<UI_WINDOW_OBJECT*>(
             w->handleRequest(REQ_FIND_BY_NUMBER, nullptr, number));
@@ -339,6 +341,7 @@ protected:
     pc::ScopedClock scoped{clock};
     Tree tree;
     MemoryBackend* screen = nullptr; // the display's
+    std::unique_ptr<Session> session;
     Display* display = nullptr;
     EventManager* eventManager = nullptr;
     WindowManager* windowManager = nullptr;
@@ -441,7 +444,7 @@ TEST_F(InstallWindow, StatusTextsInOrderThenDone) {
               (std::vector<std::string>{"copying ql470dos.exe ....", "copying ql470dos.dat ....",
                                         "copying comm.cfg ....", "copying readme.txt ...."}));
     EXPECT_EQ(statusText(), "done.");
-    EXPECT_EQ(installDone, 1);
+    EXPECT_TRUE(window->installed);
     EXPECT_EQ(dos::getdisk(), 2);
     char cwd[128];
     EXPECT_STREQ(dos::getcwd(cwd, sizeof cwd), "C:\\ql470");
@@ -454,7 +457,7 @@ TEST_F(InstallWindow, FailedCopyStopsWithItsMessage) {
     EXPECT_EQ(message(), "Error occur while copying file ql470dos.dat .  Make sure the directory "
                          "you enter is valid");
     EXPECT_EQ(statusText(), "    ");
-    EXPECT_EQ(installDone, 0);
+    EXPECT_FALSE(window->installed);
     // The window stays; a second try starts again with the first file.
     windowManager->handleEvent(KitEvent(EV_CLOSE));
     commands.clear();
@@ -465,7 +468,7 @@ TEST_F(InstallWindow, FailedCopyStopsWithItsMessage) {
 TEST_F(InstallWindow, RealCopyIntoAnExistingRelativeDirectory) {
     // The command processor itself: the files land in C:\tools, however often
     // the destination is entered on the way.
-    setCommandProcessorForTests({});
+    installer::seams().commands = {};
     fs::create_directories(tree.base / "c" / "tools");
     install("tools");
     EXPECT_EQ(message(), kDone);
@@ -477,7 +480,7 @@ TEST_F(InstallWindow, RealCopyIntoAnExistingRelativeDirectory) {
 TEST_F(InstallWindow, TheProgramsEndAlsoEndsTheCompletionWait) {
     eventManager->putEvent(KitEvent(EV_EXIT), Q_END); // the window closed, or a signal
     install("\\ql470");
-    EXPECT_EQ(installDone, 1);
+    EXPECT_TRUE(window->installed);
     KitEvent e;
     ASSERT_EQ(eventManager->getEvent(e, Q_NO_WAIT), 0);
     EXPECT_EQ(e.type, EV_EXIT); // handed on to the main loop

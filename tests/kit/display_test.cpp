@@ -239,8 +239,8 @@ TEST_P(AnyScreenKitTest, ComboItemsShowTheirBitmapsBesideTheirTextsInGraphics) {
 }
 
 TEST_P(AnyScreenKitTest, AHelpTextLongerThanItsWindowScrollsToItsLastLine) {
-    UI_HELP_SYSTEM help("test.dat", windows.get(), 18);
-    help.showHelpContext(windows.get(), 8);
+    UI_HELP_SYSTEM help("test.dat", windows, 18);
+    help.showHelpContext(windows, 8);
     UIW_WINDOW* box = windows->front();
     ASSERT_NE(box, nullptr);
     UIW_TEXT* body = nullptr;

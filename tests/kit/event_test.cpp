@@ -225,7 +225,7 @@ TEST_F(KitTest, SignalsAreTakenIntoTheEventLoop) {
     EXPECT_EQ(seen->terminations, 1);
     // A loop of its own (the kit's error window) ends at once.
     UI_ERROR_SYSTEM errors;
-    errors.reportError(windows.get(), 0, "ERROR: %s", "x");
+    errors.reportError(windows, 0, "ERROR: %s", "x");
     EXPECT_EQ(windows->front(), seen);
 }
 

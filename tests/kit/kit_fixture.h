@@ -52,21 +52,19 @@ protected:
         auto mem = mode < 0 ? kit::MemoryBackend::text(80, 25) : kit::MemoryBackend::graphics(mode);
         screen = mem.get();
         if (mode < 0)
-            display = std::make_unique<kit::TextDisplay>(std::move(mem));
+            display = &session.adoptDisplay(new kit::TextDisplay(std::move(mem)));
         else
-            display = std::make_unique<kit::GraphicsDisplay>(std::move(mem));
-        events = std::make_unique<kit::EventManager>(display.get(), 100);
+            display = &session.adoptDisplay(new kit::GraphicsDisplay(std::move(mem)));
+        events = &session.startEvents(100);
         events->addDevice(new kit::KeyboardDevice(kit::DEVICE_ON));
         events->addDevice(new kit::MouseDevice(kit::DEVICE_ON, kit::MOUSE_WAIT));
         events->addDevice(new kit::CursorDevice(kit::DEVICE_OFF, kit::CURSOR_INSERT));
-        windows = std::make_unique<kit::WindowManager>(display.get(), events.get());
+        windows = &session.startWindows();
         kit::setUserTable({{"recorder", recorder}});
-        storage = std::make_unique<kit::UI_STORAGE>(dataPath("test.dat").c_str(), 1);
-        kit::setDefaultStorage(storage.get());
+        storage = &session.openStorage(dataPath("test.dat").c_str());
     }
     ~KitTest() override {
-        windows.reset();
-        kit::setDefaultStorage(nullptr);
+        session.end();
         kit::setUserTable({});
     }
 
@@ -106,10 +104,11 @@ protected:
     pc::ManualClock clock{0};
     pc::ScopedClock useClock{clock};
     kit::MemoryBackend* screen;
-    std::unique_ptr<kit::Display> display;
-    std::unique_ptr<kit::EventManager> events;
-    std::unique_ptr<kit::WindowManager> windows;
-    std::unique_ptr<kit::UI_STORAGE> storage;
+    kit::Session session; // owns the four below
+    kit::Display* display;
+    kit::EventManager* events;
+    kit::WindowManager* windows;
+    kit::UI_STORAGE* storage;
 };
 
 } // namespace kittest

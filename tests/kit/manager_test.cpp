@@ -134,19 +134,19 @@ TEST_F(KitTest, ConstructionCallsTheHookOnce) {
     WindowManager::setConstructionHook(hook);
     gHookCalls = 0;
     {
-        WindowManager second(display.get(), events.get());
+        WindowManager second(display, events);
         EXPECT_EQ(gHookCalls, 1);
     }
     WindowManager::setConstructionHook(nullptr);
-    setWindowManager(windows.get());
-    display->afterDraw = [w = windows.get()](int id, const Region& r) { w->redrawAbove(id, r); };
+    setWindowManager(windows);
+    display->afterDraw = [w = windows](int id, const Region& r) { w->redrawAbove(id, r); };
 }
 
 TEST_F(KitTest, DeletingTheManagerDeletesItsWindows) {
     gDeleted = 0;
     windows->addWindow(new Counted("PLAIN"));
     windows->addWindow(new Counted("KEEP"));
-    windows.reset();
+    session.end(); // the window manager among the rest
     EXPECT_EQ(gDeleted, 2);
     EXPECT_EQ(windowManager(), nullptr);
 }
@@ -225,15 +225,15 @@ TEST_F(KitTest, ObjectTableDecidesTheClasses) {
 }
 
 TEST_F(KitTest, HelpWindowShowsTheContextsTitleAndText) {
-    UI_HELP_SYSTEM help("test.dat", windows.get(), 18);
+    UI_HELP_SYSTEM help("test.dat", windows, 18);
     EXPECT_EQ(helpSystem(), &help);
-    help.showHelpContext(windows.get(), 5);
+    help.showHelpContext(windows, 5);
     ASSERT_NE(windows->front(), nullptr);
     EXPECT_TRUE(screen->contains("Trend help"));
     EXPECT_TRUE(screen->contains("About trends"));
     key(key::ESC);
     EXPECT_EQ(windows->front(), nullptr);
-    help.showHelpContext(windows.get(), 77); // no such context: the default one
+    help.showHelpContext(windows, 77); // no such context: the default one
     EXPECT_TRUE(screen->contains("General help"));
     EXPECT_TRUE(screen->contains("Second line"));
 }
@@ -262,7 +262,7 @@ TEST_F(KitTest, ErrorWindowIsModalAndBeeps) {
     screen->pushKey(key::F10);
     screen->pushKey(key::ENTER); // OK
     screen->pushKey(key::END);
-    errors.reportError(windows.get(), 0, "ERROR: Unable to open or find the file \"%s\".",
+    errors.reportError(windows, 0, "ERROR: Unable to open or find the file \"%s\".",
                        "ql470dos.dat");
     EXPECT_TRUE(screen->contains("ERROR: Unable to open or find the file \"ql470dos.dat\"."));
     EXPECT_EQ(windows->front(), main) << "closed by its OK button";
@@ -275,7 +275,7 @@ TEST_F(KitTest, ErrorWindowIsModalAndBeeps) {
 }
 
 TEST_F(KitTest, ModalWindowStaysInFrontOfTheWindowsBeforeIt) {
-    UI_HELP_SYSTEM help("test.dat", windows.get(), 18);
+    UI_HELP_SYSTEM help("test.dat", windows, 18);
     RecordingWindow* main = showMain();
     auto* ask = new UIW_WINDOW("ASK");
     EXPECT_EQ(ask->loadError(), "");
@@ -374,6 +374,66 @@ TEST_F(KitTest, LoaderRefusesWhatItCannotHold) {
         delete w;
     }
     std::filesystem::remove_all(dir);
+}
+
+// What a window held by the window manager still finds in the kit's slots when
+// the session takes it down.
+struct SlotsSeen {
+    bool storage, help, errors, eventManager, display;
+};
+std::vector<SlotsSeen> gSlotsSeen;
+struct SlotProbe : UIW_WINDOW {
+    using UIW_WINDOW::UIW_WINDOW;
+    ~SlotProbe() override {
+        gSlotsSeen.push_back({defaultStorage() != nullptr, helpSystem() != nullptr,
+                              errorSystem() != nullptr, eventManager() != nullptr,
+                              kit::display() != nullptr});
+    }
+};
+
+TEST(KitSession, BuildsIntoTheSlotsAndTakesDownLastMadeFirst) {
+    pc::ManualClock clock{0};
+    pc::ScopedClock useClock{clock};
+    gSlotsSeen.clear();
+    Session session;
+    Display& display = session.adoptDisplay(new TextDisplay(MemoryBackend::text(80, 25)));
+    EventManager& events = session.startEvents(100);
+    WindowManager& windows = session.startWindows();
+    UI_STORAGE& storage =
+        session.openStorage(kittest::dataPath("test.dat").c_str(), new PathList("/x/prog", 1));
+    UI_HELP_SYSTEM& help = session.startHelp("test.dat", 18);
+    UI_ERROR_SYSTEM& errors = session.startErrors();
+    EXPECT_EQ(kit::display(), &display);
+    EXPECT_EQ(eventManager(), &events);
+    EXPECT_EQ(windowManager(), &windows);
+    EXPECT_NE(searchPath(), nullptr);
+    EXPECT_EQ(defaultStorage(), &storage);
+    EXPECT_EQ(helpSystem(), &help);
+    EXPECT_EQ(errorSystem(), &errors);
+    windows.addWindow(new SlotProbe(0, 0, 10, 5));
+
+    session.endErrors();
+    EXPECT_EQ(errorSystem(), nullptr);
+    EXPECT_EQ(session.errors(), nullptr);
+    EXPECT_EQ(helpSystem(), &help) << "only the error system";
+
+    session.end();
+    // The windows went with their manager: after the storage and the help, before
+    // the event manager and the display.
+    ASSERT_EQ(gSlotsSeen.size(), 1u);
+    EXPECT_FALSE(gSlotsSeen[0].storage);
+    EXPECT_FALSE(gSlotsSeen[0].help);
+    EXPECT_FALSE(gSlotsSeen[0].errors);
+    EXPECT_TRUE(gSlotsSeen[0].eventManager);
+    EXPECT_TRUE(gSlotsSeen[0].display);
+    for (const void* slot :
+         {static_cast<const void*>(kit::display()), static_cast<const void*>(eventManager()),
+          static_cast<const void*>(windowManager()), static_cast<const void*>(searchPath()),
+          static_cast<const void*>(defaultStorage())})
+        EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(session.display(), nullptr);
+    session.end(); // again: nothing left to take down
+    EXPECT_EQ(gSlotsSeen.size(), 1u);
 }
 
 TEST(KitBeep, TwoHundredHertzForAHundredMilliseconds) {

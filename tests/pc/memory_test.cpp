@@ -1,4 +1,5 @@
 #include "pc/memory.h"
+#include "pc/seams.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,11 @@ TEST(MemoryTest, RealFiguresStayInTheirDosRanges) {
 
 TEST(MemoryTest, TestFiguresOverrideUntilCleared) {
     pc::MemoryFigures set{149000, 999, 1, 2, 3};
-    pc::setMemoryFiguresForTests(&set);
+    pc::seams().memoryFigures = set;
     pc::MemoryFigures got = pc::memoryFigures();
     EXPECT_EQ(got.farFree, 149000u);
     EXPECT_EQ(got.dosLargest, 999u);
     EXPECT_EQ(got.nearLargest, 3u);
-    pc::setMemoryFiguresForTests(nullptr);
+    pc::seams().memoryFigures.reset();
     EXPECT_LE(pc::memoryFigures().dosLargest, 65535u * 16);
 }

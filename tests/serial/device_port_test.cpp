@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "serial/port.h"
+#include "serial/seams.h"
 #include "serial/serial.h"
 #include "serial/termios_speed.h"
 
@@ -91,9 +92,9 @@ TEST_F(DevicePortTest, ParityCodesSetTheLineFlags) {
     } cases[] = {{0, false, false}, {1, true, true}, {2, true, false}};
     for (const Case& c : cases) {
         termios asked{};
-        serial::setTermiosHookForTests([&](const termios& t) { asked = t; });
+        serial::seams().termios = [&](const termios& t) { asked = t; };
         ASSERT_EQ(serialOpen(0, 3, 4200, 1000, 4800, c.parity, 1, 8, 1, 1), 0) << c.parity;
-        serial::setTermiosHookForTests({});
+        serial::seams().termios = {};
         EXPECT_EQ((asked.c_cflag & PARENB) != 0, c.enable) << c.parity;
         EXPECT_EQ((asked.c_cflag & PARODD) != 0, c.odd) << c.parity;
         EXPECT_EQ((asked.c_iflag & INPCK) != 0, c.enable) << "errors checked, " << c.parity;

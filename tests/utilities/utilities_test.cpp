@@ -2,9 +2,11 @@
 
 #include "dos/file.h"
 #include "dos/path.h"
+#include "dos/seams.h"
 #include "pc/clock.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
+#include "pc/seams.h"
 #include "temp_drives.h"
 
 #include <cerrno>
@@ -87,7 +89,7 @@ TEST(MemStatsTest, TotalIsDosLargestPlusFarFree) {
     } cases[] = {{0, 149999, 149999}, {100000, 50000, 150000}, {0, 1048560, 1048560}};
     for (const auto& c : cases) {
         pc::MemoryFigures f{c.farFree, c.dosLargest, 60000, 30000, 500};
-        pc::setMemoryFiguresForTests(&f);
+        pc::seams().memoryFigures = f;
         std::int32_t nearAvail = -1, farFree = -1, dosLargest = -1, stackLeft = -1;
         EXPECT_EQ(memStats(&nearAvail, &farFree, &dosLargest, &stackLeft), c.total);
         EXPECT_EQ(farFree, static_cast<std::int32_t>(c.farFree));
@@ -95,7 +97,7 @@ TEST(MemStatsTest, TotalIsDosLargestPlusFarFree) {
         EXPECT_EQ(nearAvail, 60000);
         EXPECT_EQ(stackLeft, 30000);
     }
-    pc::setMemoryFiguresForTests(nullptr);
+    pc::seams().memoryFigures.reset();
     std::int32_t a, b, c, d;
     EXPECT_GT(memStats(&a, &b, &c, &d), 0); // real figures never wrap negative
     windowManagerHook();
@@ -104,8 +106,8 @@ TEST(MemStatsTest, TotalIsDosLargestPlusFarFree) {
 class FileUtilTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        dos::setWriteHookForTests(nullptr);
-        pc::setMemoryFiguresForTests(nullptr);
+        dos::seams().write = nullptr;
+        pc::seams().memoryFigures.reset();
     }
     static int openDescriptors() {
         int n = 0;
@@ -118,7 +120,7 @@ protected:
 
 TEST_F(FileUtilTest, MemLogWritesTheExactRecords) {
     pc::MemoryFigures f{1200, 340000, 5000, 7000, 4096};
-    pc::setMemoryFiguresForTests(&f);
+    pc::seams().memoryFigures = f;
     ASSERT_EQ(dos::chdir("c:\\"), 0);
     memLog(7, "nothing ");
     ASSERT_TRUE(std::filesystem::exists(drives.c() / "memory.log"));

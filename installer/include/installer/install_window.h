@@ -42,6 +42,9 @@ public:
     kit::UI_WINDOW_OBJECT* destinationField = nullptr;
     kit::UI_WINDOW_OBJECT* statusField = nullptr;
     char destination[DESTINATION_SIZE] = {};
+    // Set once the last program file has been copied; closing the completion
+    // message then ends the program.
+    bool installed = false;
 
 private:
     void start();

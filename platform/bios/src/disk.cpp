@@ -1,4 +1,5 @@
 #include "bios/disk.h"
+#include "bios/seams.h"
 
 #include "dos/path.h"
 
@@ -10,9 +11,8 @@
 namespace bios {
 namespace {
 
-DiskHook& hook() {
-    static DiskHook h;
-    return h;
+const DiskHook& hook() {
+    return seams().disk;
 }
 
 std::uint16_t result(int status, int sectors) {
@@ -83,10 +83,6 @@ bool probeFloppySector(int service, int unit, void* buffer) {
         if (diskStatus(biosDisk(request)) == DISK_OK)
             return true;
     return false;
-}
-
-void setDiskHookForTests(DiskHook h) {
-    hook() = std::move(h);
 }
 
 } // namespace bios

@@ -1,4 +1,5 @@
 #include "bios/printer.h"
+#include "bios/seams.h"
 
 #include "pc/clock.h"
 
@@ -99,13 +100,13 @@ private:
 };
 
 HostPrinter hostPrinters[2] = {HostPrinter(0), HostPrinter(1)};
-PrinterDevice* testDevices[2] = {nullptr, nullptr};
 
 PrinterDevice* deviceFor(int printer) {
     if (printer < 0 || printer > 1) {
         return nullptr;
     }
-    return testDevices[printer] != nullptr ? testDevices[printer] : &hostPrinters[printer];
+    PrinterDevice* test = seams().printers[printer];
+    return test != nullptr ? test : &hostPrinters[printer];
 }
 
 } // namespace
@@ -124,12 +125,6 @@ std::uint8_t printCharacter(int printer, std::uint8_t c) {
 void endPrintJob(int printer) {
     if (PrinterDevice* d = deviceFor(printer)) {
         d->endJob();
-    }
-}
-
-void setPrinterDeviceForTests(int printer, PrinterDevice* device) {
-    if (printer >= 0 && printer <= 1) {
-        testDevices[printer] = device;
     }
 }
 

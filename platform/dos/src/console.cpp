@@ -1,16 +1,17 @@
 #include "dos/console.h"
+#include "dos/seams.h"
 
 #include <iostream>
 
 namespace dos {
 namespace {
-std::istream* testIn = nullptr;
-std::ostream* testOut = nullptr;
 std::istream& in() {
-    return testIn ? *testIn : std::cin;
+    std::istream* test = seams().console.in;
+    return test ? *test : std::cin;
 }
 std::ostream& out() {
-    return testOut ? *testOut : std::cout;
+    std::ostream* test = seams().console.out;
+    return test ? *test : std::cout;
 }
 } // namespace
 
@@ -30,11 +31,6 @@ int consoleReadChar(bool skipWhiteSpace) {
     }
     int c = s.get();
     return c == std::char_traits<char>::eof() ? -1 : static_cast<unsigned char>(c);
-}
-
-void setConsoleForTests(std::istream* input, std::ostream* output) {
-    testIn = input;
-    testOut = output;
 }
 
 } // namespace dos

@@ -1,7 +1,9 @@
 #include "dos/drive.h"
 
 #include "dos/path.h"
+#include "dos/seams.h"
 #include "internal.h"
+#include "program_state.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -17,9 +19,14 @@
 namespace dos {
 namespace {
 
-CriticalErrorHandler installedHandler = nullptr;
-std::string mountInfoPath = "/proc/self/mountinfo";
-std::string sysRoot = "/sys";
+std::string mountInfoPath() {
+    const std::string& test = seams().hostTables.mountInfo;
+    return test.empty() ? "/proc/self/mountinfo" : test;
+}
+std::string sysRoot() {
+    const std::string& test = seams().hostTables.sysRoot;
+    return test.empty() ? "/sys" : test;
+}
 
 // mountinfo escapes blanks and the like as \ooo.
 std::string unescape(const std::string& s) {
@@ -44,7 +51,7 @@ bool under(const std::string& path, const std::string& mountPoint) {
 
 // The type of the file system mounted deepest above path, "" when unknown.
 std::string fileSystemType(const std::string& path) {
-    std::ifstream in(mountInfoPath);
+    std::ifstream in(mountInfoPath());
     std::string line, best, bestType;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
@@ -106,7 +113,7 @@ bool removableDevice(const std::string& path) {
     char dev[64];
     std::snprintf(dev, sizeof dev, "/dev/block/%u:%u", ::major(st.st_dev), ::minor(st.st_dev));
     for (const char* file : {"/removable", "/../removable"}) {
-        std::ifstream in(sysRoot + dev + file);
+        std::ifstream in(sysRoot() + dev + file);
         int v = 0;
         if (in >> v)
             return v == 1;
@@ -156,19 +163,20 @@ int ioctlAttributes(int dosDrive) {
 }
 
 void setCriticalErrorHandler(CriticalErrorHandler handler) {
-    installedHandler = handler;
+    detail::programState().criticalErrorHandler = handler;
 }
 
 CriticalErrorHandler criticalErrorHandler() {
-    return installedHandler;
+    return detail::programState().criticalErrorHandler;
 }
 
 namespace detail {
 
 bool criticalRetry(int drive, int hostErrno, int& retriesLeft) {
-    if (!installedHandler)
+    CriticalErrorHandler handler = programState().criticalErrorHandler;
+    if (!handler)
         return false;
-    int answer = installedHandler(drive, hostErrno);
+    int answer = handler(drive, hostErrno);
     if (answer != CRITICAL_RETRY || retriesLeft <= 0)
         return false;
     --retriesLeft;
@@ -196,11 +204,6 @@ bool driveReady(int drive) {
             return false;
         }
     }
-}
-
-void setHostTablesForTests(const char* mountInfo, const char* sys) {
-    mountInfoPath = mountInfo ? mountInfo : "/proc/self/mountinfo";
-    sysRoot = sys ? sys : "/sys";
 }
 
 } // namespace dos

@@ -1,6 +1,7 @@
 #include "dos/file.h"
 
 #include "dos/printer.h"
+#include "dos/seams.h"
 #include "internal.h"
 #include "pc/clock.h"
 
@@ -29,9 +30,8 @@ std::map<int, Handle>& handles() {
     return h;
 }
 
-WriteHook& writeHook() {
-    static WriteHook hook;
-    return hook;
+const WriteHook& writeHook() {
+    return seams().write;
 }
 
 Handle* find(int handle) {
@@ -430,10 +430,6 @@ int hostDescriptor(int handle) {
 bool isText(int handle) {
     auto it = handles().find(handle);
     return it != handles().end() && it->second.text;
-}
-
-void setWriteHookForTests(WriteHook hook) {
-    writeHook() = std::move(hook);
 }
 
 } // namespace dos

@@ -37,9 +37,15 @@ struct Scan {
     bool active = false;
 };
 constexpr std::size_t SCAN_SLOTS = 32;
-Scan scans[SCAN_SLOTS];
-std::uint32_t nextGeneration = 1;
-std::uint64_t useCounter = 0;
+struct ScanTable {
+    Scan slots[SCAN_SLOTS];
+    std::uint32_t nextGeneration = 1; // a reused slot's scan is told from the one before
+    std::uint64_t useCounter = 0;     // orders the slots by their last use
+};
+ScanTable& scanTable() {
+    static ScanTable table;
+    return table;
+}
 constexpr char MARK = 'Q';
 
 char upper(char c) {
@@ -115,17 +121,18 @@ Scan* scanOf(const ffblk* block) {
     std::uint32_t slot = 0, generation = 0;
     std::memcpy(&slot, block->ff_reserved + 1, sizeof slot);
     std::memcpy(&generation, block->ff_reserved + 5, sizeof generation);
-    if (slot >= SCAN_SLOTS || !scans[slot].active || scans[slot].generation != generation)
+    if (slot >= SCAN_SLOTS || !scanTable().slots[slot].active ||
+        scanTable().slots[slot].generation != generation)
         return nullptr;
-    return &scans[slot];
+    return &scanTable().slots[slot];
 }
 
 std::size_t freeSlot() {
     std::size_t best = 0;
     for (std::size_t i = 0; i < SCAN_SLOTS; ++i) {
-        if (!scans[i].active)
+        if (!scanTable().slots[i].active)
             return i;
-        if (scans[i].lastUse < scans[best].lastUse)
+        if (scanTable().slots[i].lastUse < scanTable().slots[best].lastUse)
             best = i;
     }
     return best;
@@ -255,12 +262,12 @@ int findfirst(const char* pattern, ffblk* block, int attrib) {
         return noMoreFiles();
 
     std::size_t slot = freeSlot();
-    Scan& s = scans[slot];
+    Scan& s = scanTable().slots[slot];
     s.active = true;
-    s.generation = nextGeneration++;
+    s.generation = scanTable().nextGeneration++;
     s.entries = std::move(found);
     s.next = 0;
-    s.lastUse = ++useCounter;
+    s.lastUse = ++scanTable().useCounter;
     storeSlot(block, slot, s.generation);
     return findnext(block);
 }
@@ -276,7 +283,7 @@ int findnext(ffblk* block) {
         return noMoreFiles();
     }
     deliver(s->entries[s->next++], block);
-    s->lastUse = ++useCounter;
+    s->lastUse = ++scanTable().useCounter;
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "dos/path.h"
 
+#include "dos/seams.h"
 #include "internal.h"
 
 #include <algorithm>

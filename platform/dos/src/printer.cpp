@@ -2,6 +2,7 @@
 
 #include "internal.h"
 #include "pc/clock.h"
+#include "program_state.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,8 +18,7 @@ namespace {
 constexpr std::int64_t kStepMs = 50;
 
 std::function<bool()>& abortCheck() {
-    static std::function<bool()> check;
-    return check;
+    return detail::programState().printerAbortCheck;
 }
 
 } // namespace

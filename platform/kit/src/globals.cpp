@@ -1,58 +1,59 @@
 #include "kit/globals.h"
+#include "program_state.h"
 
 namespace kit {
-namespace {
-Display* gDisplay = nullptr;
-EventManager* gEventManager = nullptr;
-WindowManager* gWindowManager = nullptr;
-PathList* gSearchPath = nullptr;
-UI_STORAGE* gStorage = nullptr;
-UI_HELP_SYSTEM* gHelp = nullptr;
-UI_ERROR_SYSTEM* gError = nullptr;
-} // namespace
+
+namespace detail {
+ProgramState& programState() {
+    static ProgramState state;
+    return state;
+}
+} // namespace detail
+
+using detail::programState;
 
 Display* display() {
-    return gDisplay;
+    return programState().display;
 }
 EventManager* eventManager() {
-    return gEventManager;
+    return programState().eventManager;
 }
 WindowManager* windowManager() {
-    return gWindowManager;
+    return programState().windowManager;
 }
 PathList* searchPath() {
-    return gSearchPath;
+    return programState().searchPath;
 }
 UI_STORAGE* defaultStorage() {
-    return gStorage;
+    return programState().storage;
 }
 UI_HELP_SYSTEM* helpSystem() {
-    return gHelp;
+    return programState().help;
 }
 UI_ERROR_SYSTEM* errorSystem() {
-    return gError;
+    return programState().errors;
 }
 
 void setDisplay(Display* d) {
-    gDisplay = d;
+    programState().display = d;
 }
 void setEventManager(EventManager* e) {
-    gEventManager = e;
+    programState().eventManager = e;
 }
 void setWindowManager(WindowManager* w) {
-    gWindowManager = w;
+    programState().windowManager = w;
 }
 void setSearchPath(PathList* p) {
-    gSearchPath = p;
+    programState().searchPath = p;
 }
 void setDefaultStorage(UI_STORAGE* s) {
-    gStorage = s;
+    programState().storage = s;
 }
 void setHelpSystem(UI_HELP_SYSTEM* h) {
-    gHelp = h;
+    programState().help = h;
 }
 void setErrorSystem(UI_ERROR_SYSTEM* e) {
-    gError = e;
+    programState().errors = e;
 }
 
 } // namespace kit

@@ -2,20 +2,12 @@
 
 #include "kit/display.h"
 #include "kit/event_manager.h"
+#include "kit/seams.h"
 
 namespace kit {
-namespace {
-
-DisplayFactory& factory() {
-    static DisplayFactory f;
-    return f;
-}
-
-} // namespace
-
 Display* openDisplay(int mode) {
-    if (factory())
-        return factory()(mode);
+    if (const DisplayFactory& test = seams().displays)
+        return test(mode);
     if (mode < 0)
         return new TextDisplay(mode);
     return new GraphicsDisplay(mode);
@@ -37,10 +29,6 @@ void addStandardDevices(EventManager& eventManager) {
     eventManager.addDevice(keyboard);
     eventManager.addDevice(mouse);
     eventManager.addDevice(cursor);
-}
-
-void setDisplayFactoryForTests(DisplayFactory f) {
-    factory() = std::move(f);
 }
 
 } // namespace kit

@@ -10,27 +10,32 @@ namespace kit::detail {
 namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction gPrevious[std::size(kSignals)];
 constexpr int kIgnored[] = {SIGPIPE, SIGXFSZ};
-struct sigaction gPreviousIgnored[std::size(kIgnored)];
-int gPipe[2] = {-1, -1};
-int gUsers = 0;
+
+// Held while an event manager uses the pipe; a plain object (no first-use
+// construction), since the handler reads it.
+struct SignalState {
+    struct sigaction previous[std::size(kSignals)];
+    struct sigaction previousIgnored[std::size(kIgnored)];
+    int pipe[2] = {-1, -1}; // the handler writes each signal's number
+    int users = 0;
+} gSignals;
 
 void onSignal(int sig) {
     // Only async-signal-safe calls here: one write, errno kept.
     int saved = errno;
     unsigned char b = static_cast<unsigned char>(sig);
-    [[maybe_unused]] ssize_t n = write(gPipe[1], &b, 1);
+    [[maybe_unused]] ssize_t n = write(gSignals.pipe[1], &b, 1);
     errno = saved;
 }
 
 } // namespace
 
 int acquireSignalPipe() {
-    if (gUsers++ > 0)
-        return gPipe[0];
-    if (pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        gPipe[0] = gPipe[1] = -1;
+    if (gSignals.users++ > 0)
+        return gSignals.pipe[0];
+    if (pipe2(gSignals.pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        gSignals.pipe[0] = gSignals.pipe[1] = -1;
         return -1;
     }
     for (std::size_t i = 0; i < std::size(kSignals); ++i) {
@@ -38,7 +43,7 @@ int acquireSignalPipe() {
         sa.sa_handler = onSignal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;
-        sigaction(kSignals[i], &sa, &gPrevious[i]);
+        sigaction(kSignals[i], &sa, &gSignals.previous[i]);
     }
     // A pipe whose reader has gone (a printer that is a pipe to a print filter)
     // and a file that reaches the file-size limit fail the write (EPIPE, EFBIG),
@@ -47,31 +52,31 @@ int acquireSignalPipe() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     for (std::size_t i = 0; i < std::size(kIgnored); ++i)
-        sigaction(kIgnored[i], &ignore, &gPreviousIgnored[i]);
-    return gPipe[0];
+        sigaction(kIgnored[i], &ignore, &gSignals.previousIgnored[i]);
+    return gSignals.pipe[0];
 }
 
 void releaseSignalPipe() {
-    if (gUsers == 0 || --gUsers > 0)
+    if (gSignals.users == 0 || --gSignals.users > 0)
         return;
-    if (gPipe[0] < 0)
+    if (gSignals.pipe[0] < 0)
         return;
     for (std::size_t i = 0; i < std::size(kSignals); ++i)
-        sigaction(kSignals[i], &gPrevious[i], nullptr);
+        sigaction(kSignals[i], &gSignals.previous[i], nullptr);
     for (std::size_t i = 0; i < std::size(kIgnored); ++i)
-        sigaction(kIgnored[i], &gPreviousIgnored[i], nullptr);
-    close(gPipe[0]);
-    close(gPipe[1]);
-    gPipe[0] = gPipe[1] = -1;
+        sigaction(kIgnored[i], &gSignals.previousIgnored[i], nullptr);
+    close(gSignals.pipe[0]);
+    close(gSignals.pipe[1]);
+    gSignals.pipe[0] = gSignals.pipe[1] = -1;
 }
 
 SignalsSeen takeSignals() {
     SignalsSeen seen;
-    if (gPipe[0] < 0)
+    if (gSignals.pipe[0] < 0)
         return seen;
     unsigned char buf[32];
     ssize_t n;
-    while ((n = read(gPipe[0], buf, sizeof buf)) > 0)
+    while ((n = read(gSignals.pipe[0], buf, sizeof buf)) > 0)
         for (ssize_t i = 0; i < n; ++i) {
             if (buf[i] == SIGINT)
                 seen.interrupt = true;

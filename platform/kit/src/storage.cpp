@@ -2,6 +2,7 @@
 #include "internal.h"
 #include "kit/charset.h"
 #include "kit/controls.h"
+#include "program_state.h"
 
 #include <nlohmann/json.hpp>
 
@@ -22,8 +23,6 @@ using json = nlohmann::json;
 
 namespace {
 constexpr int kMaxNesting = 32; // objects within objects in one window
-std::optional<std::vector<ObjectTableRow>> gObjectTable;
-std::vector<UserTableRow> gUserTable;
 
 template <class T>
 UI_WINDOW_OBJECT* make(const char* name, UI_STORAGE* file, StorageObject* object) {
@@ -118,10 +117,10 @@ std::string PathList::find(const std::string& fileName) const {
 // ---- Tables --------------------------------------------------------------------
 
 void setObjectTable(std::vector<ObjectTableRow> rows) {
-    gObjectTable = std::move(rows);
+    detail::programState().objectTable = std::move(rows);
 }
 void setUserTable(std::vector<UserTableRow> rows) {
-    gUserTable = std::move(rows);
+    detail::programState().userTable = std::move(rows);
 }
 
 std::vector<ObjectTableRow> kitObjectTable() {
@@ -145,7 +144,7 @@ std::vector<ObjectTableRow> kitObjectTable() {
 
 namespace detail {
 UserFunction findUserFunction(const std::string& name) {
-    for (const auto& row : gUserTable)
+    for (const auto& row : detail::programState().userTable)
         if (row.name && name == row.name)
             return row.function;
     return nullptr;
@@ -312,7 +311,8 @@ UI_WINDOW_OBJECT* createStoredObject(UI_STORAGE* file, StorageObject* object) {
         return nullptr;
     }
     const std::vector<ObjectTableRow> kitRows = kitObjectTable();
-    const std::vector<ObjectTableRow>& table = gObjectTable ? *gObjectTable : kitRows;
+    const auto& installed = detail::programState().objectTable;
+    const std::vector<ObjectTableRow>& table = installed ? *installed : kitRows;
     for (const auto& row : table)
         if (row.classId == id && row.create) {
             std::string name = object->text("name", "");

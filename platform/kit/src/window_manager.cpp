@@ -2,23 +2,20 @@
 #include "internal.h"
 #include "kit/controls.h"
 #include "kit/event_manager.h"
+#include "program_state.h"
 
 #include <algorithm>
 
 namespace kit {
 
-namespace {
-void (*gConstructionHook)() = nullptr;
-}
-
 void WindowManager::setConstructionHook(void (*hook)()) {
-    gConstructionHook = hook;
+    detail::programState().windowManagerHook = hook;
 }
 
 WindowManager::WindowManager(Display* display, EventManager* eventManager, ExitFunction exitFn)
     : exitFunction(exitFn), display_(display), eventManager_(eventManager) {
-    if (gConstructionHook)
-        gConstructionHook();
+    if (auto hook = detail::programState().windowManagerHook)
+        hook();
     setWindowManager(this);
     if (display_)
         display_->afterDraw = [this](int screenId, const Region& r) {

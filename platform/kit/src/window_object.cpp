@@ -2,9 +2,9 @@
 #include "kit/event_manager.h"
 #include "kit/window.h"
 #include "kit/window_manager.h"
+#include "program_state.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -112,18 +112,14 @@ void loadCommonFlags(UI_WINDOW_OBJECT* o, StorageObject* s) {
 }
 } // namespace detail
 
-namespace {
-std::atomic<std::uint64_t> gSerial{1};
-}
-
 UI_WINDOW_OBJECT::UI_WINDOW_OBJECT(int left, int top, int width, int height, unsigned wo,
                                    unsigned woa)
-    : woFlags(wo), woAdvancedFlags(woa), serial(gSerial++) {
+    : woFlags(wo), woAdvancedFlags(woa), serial(detail::programState().nextSerial++) {
     setCellRegion(left, top, width, height, false);
 }
 
 UI_WINDOW_OBJECT::UI_WINDOW_OBJECT(const char* name, UI_STORAGE*, StorageObject* object)
-    : serial(gSerial++) {
+    : serial(detail::programState().nextSerial++) {
     if (name)
         stringID = name;
     if (object)

@@ -1,11 +1,10 @@
 #include "pc/memory.h"
+#include "pc/seams.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
-#include <mutex>
-#include <optional>
 #include <pthread.h>
 #include <sys/resource.h>
 
@@ -14,9 +13,6 @@ namespace {
 
 constexpr std::uint64_t kDosLargestMax = 65535ull * 16; // DOS answers in 16-bit paragraphs
 constexpr std::uint64_t kInt32Max = 0x7FFFFFFF;
-
-std::mutex overrideLock;
-std::optional<MemoryFigures> overrideFigures;
 
 // MemAvailable from /proc/meminfo, in bytes; 0 when it cannot be read.
 std::uint64_t memAvailable() {
@@ -75,11 +71,8 @@ std::uint16_t clamp16(std::uint64_t v) {
 } // namespace
 
 MemoryFigures memoryFigures() {
-    {
-        std::lock_guard<std::mutex> guard(overrideLock);
-        if (overrideFigures)
-            return *overrideFigures;
-    }
+    if (const auto& fixed = seams().memoryFigures)
+        return *fixed;
     struct mallinfo2 mi = mallinfo2();
     std::uint64_t heapFree = mi.fordblks;
     std::uint64_t system = std::min(memAvailable(), addressSpaceLeft());
@@ -92,14 +85,6 @@ MemoryFigures memoryFigures() {
     f.stackLeft = clamp16(stackLeft());
     f.nearLargest = f.nearAvailable; // the heap grows, so its largest block is what it can give
     return f;
-}
-
-void setMemoryFiguresForTests(const MemoryFigures* figures) {
-    std::lock_guard<std::mutex> guard(overrideLock);
-    if (figures)
-        overrideFigures = *figures;
-    else
-        overrideFigures.reset();
 }
 
 void heapMinimize() {

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "pc/clock.h"
+#include "serial/seams.h"
 #include "serial/serial.h"
 #include "serial/termios_speed.h"
 
@@ -36,19 +37,6 @@ speed_t termiosSpeed(std::int32_t baud) {
     default:
         return B0;
     }
-}
-
-namespace {
-
-TermiosHook& termiosHook() {
-    static TermiosHook hook;
-    return hook;
-}
-
-} // namespace
-
-void setTermiosHookForTests(TermiosHook hook) {
-    termiosHook() = std::move(hook);
 }
 
 namespace {
@@ -378,8 +366,8 @@ std::unique_ptr<SerialPort> openDevicePort(const SerialSettings& s, const std::s
     t.c_cc[VTIME] = 0;
     cfsetispeed(&t, speedOf(s.baud));
     cfsetospeed(&t, speedOf(s.baud));
-    if (termiosHook())
-        termiosHook()(t);
+    if (const TermiosHook& hook = seams().termios)
+        hook(t);
     if (tcsetattr(fd, TCSANOW, &t) != 0)
         return fail(SERIAL_OPEN_FAILED);
     ioctl(fd, TIOCEXCL);

@@ -100,9 +100,34 @@ std::uint8_t SerialPort::ringPop() {
     return c;
 }
 
+// ---- registry of open ports and the abort check ----
+
 namespace {
 
-std::function<bool()> abortCheck;
+constexpr int kPorts = 2;
+
+// The serial layer's program-wide values: the open ports, what opens them and
+// the abort check of every wait.
+struct Registry {
+    std::mutex mu;
+    std::array<std::unique_ptr<SerialPort>, kPorts> ports;
+    serial::PortFactory factory;
+    std::function<bool()> abortCheck; // set and read without mu
+    ~Registry() {
+        for (auto& p : ports)
+            p.reset();
+    }
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+} // namespace
+
+namespace {
+
 constexpr std::int64_t kAbortCheckMs = 200;
 
 // Waits (mu_ held) until pred() or the deadline; false on time-out, or when the
@@ -116,7 +141,7 @@ bool waitFor(std::int64_t deadline, Pred pred, Wait wait, Poll poll) {
         std::int64_t now = pc::runtimeClock().nowMs();
         if (now >= deadline)
             return false;
-        if (abortCheck) {
+        if (const std::function<bool()>& abortCheck = registry().abortCheck) {
             if (abortCheck())
                 return false;
             wait(std::min(deadline, now + kAbortCheckMs));
@@ -133,7 +158,7 @@ std::int64_t deadlineAfter(std::int32_t timeoutMs) {
 } // namespace
 
 void serialSetAbortCheck(std::function<bool()> check) {
-    abortCheck = std::move(check);
+    registry().abortCheck = std::move(check);
 }
 
 int SerialPort::clearOutput() {
@@ -310,29 +335,6 @@ void SerialPort::clearIndications() {
     flags_ &= ~(serial::LINE_OVERRUN | serial::LINE_PARITY | serial::LINE_FRAMING |
                 serial::LINE_BREAK | serial::LINE_OVERFLOW);
 }
-
-// ---- registry of open ports ----
-
-namespace {
-
-constexpr int kPorts = 2;
-
-struct Registry {
-    std::mutex mu;
-    std::array<std::unique_ptr<SerialPort>, kPorts> ports;
-    serial::PortFactory factory;
-    ~Registry() {
-        for (auto& p : ports)
-            p.reset();
-    }
-};
-
-Registry& registry() {
-    static Registry r;
-    return r;
-}
-
-} // namespace
 
 namespace serial {
 

@@ -15,6 +15,7 @@
 #include "app/status_field.h"
 #include "dos/file.h"
 #include "dos/path.h"
+#include "dos/seams.h"
 #include "link/meter_link.h"
 #include "workbench.h"
 
@@ -168,7 +169,7 @@ TEST_F(Connection, AFailedCommCfgWriteKeepsTheOldFileWhole) {
     for (const Case& c : cases) {
         drive->write("comm.cfg", "1\r\n9600\r\n2\r\n");
         std::size_t room = c.room;
-        dos::setWriteHookForTests([&](int fd, const void* p, std::size_t n) -> ssize_t {
+        dos::seams().write = [&](int fd, const void* p, std::size_t n) -> ssize_t {
             if (room == 0) {
                 errno = c.error;
                 return -1;
@@ -176,11 +177,11 @@ TEST_F(Connection, AFailedCommCfgWriteKeepsTheOldFileWhole) {
             std::size_t k = std::min(n, room);
             room -= k;
             return ::write(fd, p, k);
-        });
+        };
         screen->clearLog();
         pushKeys(*screen, {key::ENTER});
         saveCommSettings(w);
-        dos::setWriteHookForTests({});
+        dos::seams().write = {};
         EXPECT_NE(screen->findText("Error writing to the comm.cfg file"), nullptr) << c.what;
         EXPECT_EQ(drive->read("comm.cfg"), "1\r\n9600\r\n2\r\n") << c.what;
         EXPECT_FALSE(std::filesystem::exists(drive->path() / "comm.$$$")) << c.what;

@@ -16,6 +16,7 @@
 #include "data/picture.h"
 #include "dos/file.h"
 #include "dos/printer.h"
+#include "dos/seams.h"
 #include "kit/controls.h"
 #include "link/meter_link.h"
 #include "workbench.h"
@@ -356,7 +357,7 @@ protected:
         ::setenv("QL470_LPT1", fifo.c_str(), 1);
     }
     void TearDown() override {
-        dos::setWriteHookForTests({});
+        dos::seams().write = {};
         stopTransfersOnTermination(false);
         if (reader >= 0) {
             ::close(reader);
@@ -414,17 +415,17 @@ TEST_F(PipePrinterPrint, ThePictureArrivesAsOneJobAndAReaderThatLeavesIsAPrinter
 
     // The filter stops reading after 1000 bytes and closes the pipe.
     std::size_t written = 0;
-    dos::setWriteHookForTests([&](int fd, const void* p, std::size_t n) -> ssize_t {
+    dos::seams().write = [&](int fd, const void* p, std::size_t n) -> ssize_t {
         if (written == 1000 && reader >= 0) {
             ::close(reader);
             reader = -1;
         }
         written += n;
         return ::write(fd, p, n);
-    });
+    };
     startReader();
     main->handleEvent(KitEvent(CMD_PRINT, 0)); // the program ignores the SIGPIPE
-    dos::setWriteHookForTests({});
+    dos::seams().write = {};
     EXPECT_EQ(written, 1001u) << "stopped at the first failed byte";
     ASSERT_EQ(windowCount(), windows + 1);
     EXPECT_TRUE(printerErrorShown()) << frontMessage();

@@ -8,7 +8,10 @@
 #include "app/status_field.h"
 #include "dos/console.h"
 #include "dos/path.h"
+#include "dos/seams.h"
+#include "kit/seams.h"
 #include "pc/memory.h"
+#include "pc/seams.h"
 #include "workbench.h"
 
 using namespace apptest;
@@ -23,8 +26,8 @@ protected:
         pc::resetPorts();
         drive = std::make_unique<ScratchDrive>();
         drive->write("comm.cfg", "0\r\n9600\r\n0\r\n");
-        dos::setConsoleForTests(&consoleIn, &consoleOut);
-        setDisplayFactoryForTests([this](int mode) -> Display* {
+        dos::seams().console = {&consoleIn, &consoleOut};
+        kit::seams().displays = [this](int mode) -> Display* {
             modes.push_back(mode);
             bool installed = mode < 0 || graphicsInstalled;
             if (mode < 0) {
@@ -41,15 +44,15 @@ protected:
                 d->displayInstalled = 0;
             }
             return d;
-        });
+        };
         meter = std::make_unique<metersim::MemoryMeter>();
         ports = std::make_unique<serial::MemoryPortFactory>(meter.get());
         serial::setPortFactory(ports->factory());
     }
     void TearDown() override {
-        setDisplayFactoryForTests({});
-        dos::setConsoleForTests(nullptr, nullptr);
-        pc::setMemoryFiguresForTests(nullptr);
+        kit::seams().displays = {};
+        dos::seams().console = {};
+        pc::seams().memoryFigures.reset();
         serial::setPortFactory({});
         drive.reset();
     }
@@ -79,7 +82,7 @@ protected:
         pc::MemoryFigures f{};
         f.farFree = 0;
         f.dosLargest = total;
-        pc::setMemoryFiguresForTests(&f);
+        pc::seams().memoryFigures = f;
     }
 
     pc::ManualClock clock{0, 1};

@@ -8,6 +8,7 @@
 #include "app/connection.h"
 #include "app/status_field.h"
 #include "dos/path.h"
+#include "dos/seams.h"
 #include "link/meter_link.h"
 
 namespace apptest {
@@ -92,41 +93,29 @@ void Workbench::SetUp() {
     pc::resetPorts();
     drive = std::make_unique<ScratchDrive>();
     attachMeter(9600, 0);
+    session = std::make_unique<kit::Session>();
     if (graphicsScreen) {
         screen = std::shared_ptr<kit::MemoryBackend>(
             kit::MemoryBackend::graphics(graphicsMode).release());
-        display = new kit::GraphicsDisplay(screen);
+        display = &session->adoptDisplay(new kit::GraphicsDisplay(screen));
     } else {
         screen = std::shared_ptr<kit::MemoryBackend>(kit::MemoryBackend::text(80, 25).release());
         backend = screen.get();
-        display = new kit::TextDisplay(screen);
+        display = &session->adoptDisplay(new kit::TextDisplay(screen));
     }
-    eventManager = new kit::EventManager(display, 100);
+    eventManager = &session->startEvents(100);
     eventManager->addDevice(new kit::KeyboardDevice(kit::DEVICE_ON));
     eventManager->addDevice(new kit::MouseDevice(kit::DEVICE_ON, kit::MOUSE_NORMAL));
-    windowManager = new kit::WindowManager(display, eventManager, nullptr);
-    windowManager->exitFunction = exitRequest;
+    windowManager = &session->startWindows(exitRequest);
     installWorkstationTables();
     std::string argv0 = programDir() + "/ql470dos";
-    searchPath = new kit::PathList(argv0.c_str(), 1);
-    kit::setSearchPath(searchPath);
-    storage = new kit::UI_STORAGE("ql470dos.dat", 1);
+    storage = &session->openStorage("ql470dos.dat", new kit::PathList(argv0.c_str(), 1));
     ASSERT_EQ(storage->storageError, 0) << storage->errorText();
-    kit::setDefaultStorage(storage);
-    help = new kit::UI_HELP_SYSTEM("ql470dos.dat", windowManager, 18);
-    kit::setHelpSystem(help);
+    help = &session->startHelp("ql470dos.dat", 18);
 }
 
 void Workbench::TearDown() {
-    delete help;
-    kit::setHelpSystem(nullptr);
-    delete windowManager; // and MAIN_WIN with the other windows
-    delete eventManager;
-    delete storage;
-    kit::setDefaultStorage(nullptr);
-    delete searchPath;
-    kit::setSearchPath(nullptr);
-    delete display;
+    session.reset(); // and MAIN_WIN with the other windows
     resetMeterLink();
     syncLinkWakeSource();
     serial::setPortFactory({});

@@ -77,11 +77,11 @@ protected:
     std::unique_ptr<pc::ScopedClock> scopedClock;
     std::unique_ptr<ScratchDrive> drive;
     std::shared_ptr<kit::MemoryBackend> screen;
+    std::unique_ptr<kit::Session> session; // the kit's objects below
     kit::Display* display = nullptr;
     kit::MemoryBackend* backend = nullptr; // the text display's (screen)
     kit::EventManager* eventManager = nullptr;
     kit::WindowManager* windowManager = nullptr;
-    kit::PathList* searchPath = nullptr;
     kit::UI_STORAGE* storage = nullptr;
     kit::UI_HELP_SYSTEM* help = nullptr;
     MAIN_WIN* main = nullptr;

@@ -12,6 +12,7 @@
 #include "data/config_record.h"
 #include "data/data_file.h"
 #include "dos/file.h"
+#include "dos/seams.h"
 #include "kit/event_manager.h"
 #include "link/meter_link.h"
 #include "metersim/memory_meter.h"
@@ -196,7 +197,7 @@ TEST(SetupBlock, ConversionSwapsTheWordsAndLeavesTheBytes) {
 // Setup files: the section header (12 bytes) and the block behind the identity block.
 class SetupFile : public ::testing::Test {
 protected:
-    void TearDown() override { dos::setWriteHookForTests({}); }
+    void TearDown() override { dos::seams().write = {}; }
     static std::string header(std::uint16_t kind, std::uint16_t version, std::uint16_t revision,
                               std::uint32_t length, std::int16_t extraLength) {
         std::string h;
@@ -331,10 +332,10 @@ TEST_F(SetupFile, AFailedOrShortWriteIsAWriteErrorWithTheHandleClosed) {
         record.rawBlock = patternBlock();
         int out = dos::open("C:\\OUT.47C", dos::RDWR | dos::BINARY | dos::CREAT | dos::TRUNC);
         ASSERT_GE(out, 0);
-        dos::setWriteHookForTests(c.hook);
+        dos::seams().write = c.hook;
         EXPECT_EQ(record.saveConfigFile(out), MSG_WRITE_ERROR) << c.what;
         EXPECT_EQ(errno, c.errorNumber) << c.what;
-        dos::setWriteHookForTests({});
+        dos::seams().write = {};
         EXPECT_FALSE(isOpen(out)) << c.what;
     }
 }

@@ -9,6 +9,7 @@
 #include "app/message_window.h"
 #include "data/data_file.h"
 #include "dos/file.h"
+#include "dos/seams.h"
 #include "kit/controls.h"
 #include "temp_drives.h"
 #include "workbench.h"
@@ -160,7 +161,7 @@ TEST_F(DiskFile, FailedWritesCloseTheHandle) {
     SectionHeader sh;
     EXPECT_EQ(writeSectionHeader(sh, h), FILE_WRITE_FAILED);
     EXPECT_FALSE(isOpen(h));
-    dos::setWriteHookForTests({});
+    dos::seams().write = {};
 }
 
 // openDataFile and createDataFile show their own message in a window.
@@ -246,19 +247,19 @@ TEST_F(DataFileOpen, AFullDiskDeletesTheNewFile) {
     std::size_t room = 10;
     limitDiskRoom(room);
     EXPECT_EQ(main->createDataFile(), -995);
-    dos::setWriteHookForTests({});
+    dos::seams().write = {};
     EXPECT_EQ(frontMessage(), "Not enough disk space to save file FULL.47S.");
     EXPECT_FALSE(std::filesystem::exists(drive->path() / "FULL.47S"));
     EXPECT_FALSE(std::filesystem::exists(drive->path() / "full.47s"));
 
     // Another write failure keeps the file and says so.
     use("C:\\EIO.47S", "EIO.47S");
-    dos::setWriteHookForTests([](int, const void*, std::size_t) -> ssize_t {
+    dos::seams().write = [](int, const void*, std::size_t) -> ssize_t {
         errno = EIO;
         return -1;
-    });
+    };
     EXPECT_EQ(main->createDataFile(), -995);
-    dos::setWriteHookForTests({});
+    dos::seams().write = {};
     EXPECT_EQ(frontMessage(),
               "Write error encountered while trying to write to file EIO.47S.  Make sure there is "
               "enough space on the disk.");

@@ -12,6 +12,7 @@
 #include "data/data_file.h"
 #include "data/picture.h"
 #include "dos/file.h"
+#include "dos/seams.h"
 #include "kit/display.h"
 #include "kit/memory_display.h"
 #include "metersim/meter_simulator.h"
@@ -345,7 +346,7 @@ TEST_F(PictureFile, AStreamThatCannotBeWrittenClosesTheHandle) {
         std::size_t left = room;
         limitDiskRoom(left);
         EXPECT_EQ(picture.savePictureFile(h), FILE_WRITE_FAILED) << room;
-        dos::setWriteHookForTests({});
+        dos::seams().write = {};
         EXPECT_FALSE(isOpen(h)) << room;
     }
 }
@@ -455,7 +456,7 @@ TEST_F(PictureFile, PcxThatCannotBeWrittenFails) {
     limitDiskRoom(room);
     EXPECT_EQ(picture.exportPcx("C:\\FULL.PCX"), FILE_WRITE_FAILED);
     EXPECT_EQ(errno, ENOSPC) << "the caller tells a full disk";
-    dos::setWriteHookForTests({});
+    dos::seams().write = {};
     EXPECT_TRUE(std::filesystem::exists(drives.c() / "FULL.PCX")) << "the partial file stays";
 }
 

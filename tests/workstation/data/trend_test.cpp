@@ -16,6 +16,7 @@
 #include "data/trend_window.h"
 #include "dos/file.h"
 #include "dos/path.h"
+#include "dos/seams.h"
 #include "kit/controls.h"
 #include "link/meter_link.h"
 #include "workbench.h"
@@ -65,7 +66,7 @@ protected:
         serial::setPortFactory(ports->factory());
     }
     void TearDown() override {
-        dos::setWriteHookForTests({});
+        dos::seams().write = {};
         setTrendClockForTests({});
         if (hadTz_) {
             ::setenv("TZ", savedTz_.c_str(), 1);
@@ -301,13 +302,13 @@ TEST_F(Trends, ALongMeterLineIsTwoRecordedLines) {
 
 TEST_F(Trends, AFailedWriteStopsTheRecordingAndKeepsTheLinesBefore) {
     startRecording();
-    dos::setWriteHookForTests([](int fd, const void* data, std::size_t n) -> ssize_t {
+    dos::seams().write = [](int fd, const void* data, std::size_t n) -> ssize_t {
         if (memmem(data, n, "B2", 2) != nullptr) {
             errno = ENOSPC;
             return -1;
         }
         return ::write(fd, data, n);
-    });
+    };
     arrive(5, "B1\r\n");
     arrive(25, "B2 10:20:30\r\n");
     arrive(45, "B3\r\n");
@@ -324,7 +325,7 @@ TEST_F(Trends, ALineThatFillsTheDiskIsCutOffSoTheFileEndsWithItsLastWholeLine) {
     startRecording();
     // The disk fills inside the second line: its first bytes are stored, then no more.
     bool full = false;
-    dos::setWriteHookForTests([&full](int fd, const void* data, std::size_t n) -> ssize_t {
+    dos::seams().write = [&full](int fd, const void* data, std::size_t n) -> ssize_t {
         if (::lseek(fd, 0, SEEK_CUR) < 47) {
             return ::write(fd, data, n); // the header, rewritten in place at the stop
         }
@@ -337,7 +338,7 @@ TEST_F(Trends, ALineThatFillsTheDiskIsCutOffSoTheFileEndsWithItsLastWholeLine) {
             return -1;
         }
         return ::write(fd, data, n);
-    });
+    };
     arrive(5, "L1\r\n");
     arrive(25, "L2 and more\r\n");
     passes(10);
@@ -416,12 +417,12 @@ TEST_F(Trends, FailedSavesKeepListingTheOldFileFromItsFirstLine) {
     EXPECT_STREQ(t.trendList->row(0)->rowText, "22:13:20 D1");
 
     EXPECT_EQ(t.saveTrendFile("d:\\nodir\\x.47t"), ENOENT) << "the copy's error number";
-    dos::setWriteHookForTests([](int, const void*, std::size_t) -> ssize_t {
+    dos::seams().write = [](int, const void*, std::size_t) -> ssize_t {
         errno = ENOSPC;
         return -1;
-    });
+    };
     EXPECT_EQ(t.saveTrendFile("d:\\full.47t"), MSG_DISK_FULL);
-    dos::setWriteHookForTests({});
+    dos::seams().write = {};
     EXPECT_STREQ(t.trendFilePath, "c:\\trend.tmp");
 
     EXPECT_EQ(t.saveTrendFile("d:\\other.47t"), 0) << "another drive: copied";

@@ -11,6 +11,7 @@
 #include "dialogs/directory_service.h"
 #include "dos/drive.h"
 #include "dos/path.h"
+#include "dos/seams.h"
 #include "kit/controls.h"
 #include "kit/event_manager.h"
 #include "workbench.h"
@@ -34,7 +35,7 @@ protected:
     }
     void TearDown() override {
         apptest::Workbench::TearDown();
-        dos::setHostTablesForTests(nullptr, nullptr);
+        dos::seams().hostTables = {};
         resetFileScanForTests();
         for (const char* v : {"QL470_DRIVE_A", "QL470_DRIVE_N"}) {
             ::unsetenv(v);

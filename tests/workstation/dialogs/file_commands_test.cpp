@@ -3,10 +3,12 @@
 #include "app/connection.h"
 #include "app/startup.h"
 #include "bios/disk.h"
+#include "bios/seams.h"
 #include "data/config_record.h"
 #include "data/picture.h"
 #include "data/trend_window.h"
 #include "dos/file.h"
+#include "dos/seams.h"
 #include "file_bench.h"
 #include "kit/window_manager.h"
 #include "temp_drives.h"
@@ -23,8 +25,8 @@ protected:
         if (main != nullptr) {
             main->closeDataWindow(); // as Exit does: the picture is MAIN_WIN's on a text display
         }
-        bios::setDiskHookForTests({});
-        dos::setWriteHookForTests({});
+        bios::seams().disk = {};
+        dos::seams().write = {};
         FileBench::TearDown();
     }
     bool attached() { return windowManager->contains(&ds()); }
@@ -254,9 +256,9 @@ TEST_F(FileCommands, AWriteProtectedFloppyAndAFullDiskWriteNothing) {
     fs::path floppy = mapDrive('A', "a");
     MAIN_WIN& w = mainWindow();
     showPicture();
-    bios::setDiskHookForTests([](const bios::DiskRequest& r) -> std::uint16_t {
+    bios::seams().disk = [](const bios::DiskRequest& r) -> std::uint16_t {
         return r.service == bios::DISK_WRITE ? bios::DISK_WRITE_PROTECTED << 8 : 1;
-    });
+    };
     w.handleEvent(KitEvent(CMD_SAVE_AS));
     accept("a:\\pic.47s");
     EXPECT_EQ(frontMessage(),
@@ -264,12 +266,12 @@ TEST_F(FileCommands, AWriteProtectedFloppyAndAFullDiskWriteNothing) {
     closeFront();
     EXPECT_FALSE(fs::exists(floppy / "pic.47s"));
     EXPECT_TRUE(attached());
-    bios::setDiskHookForTests({});
+    bios::seams().disk = {};
 
     std::size_t room = 100; // the identity block fits, the picture does not
     limitDiskRoom(room);
     accept("c:full");
-    dos::setWriteHookForTests({});
+    dos::seams().write = {};
     EXPECT_EQ(frontMessage(), "Not enough disk space to save file full.47s.");
     EXPECT_FALSE(fs::exists(drive->path() / "full.47s"));
     EXPECT_FALSE(fs::exists(drive->path() / "full.$$$"));
@@ -310,7 +312,7 @@ TEST_F(FileCommands, SaveAsOntoAnExistingFileWithTheDiskFullKeepsThatFileWhole) 
         std::size_t room = c.room;
         limitDiskRoom(room);
         accept(c.name);
-        dos::setWriteHookForTests({});
+        dos::seams().write = {};
         EXPECT_EQ(frontMessage(),
                   std::string("Not enough disk space to save file ") + c.name + ".");
         closeFront();
@@ -373,7 +375,7 @@ TEST_F(FileCommands, SaveAsOfARecordingTrendStopsItFirstAndKeepsOntoItself) {
     std::size_t room = 20;
     limitDiskRoom(room);
     accept("keep");
-    dos::setWriteHookForTests({});
+    dos::seams().write = {};
     EXPECT_EQ(frontMessage(), "Not enough disk space to save file keep.47t.");
     closeFront();
     EXPECT_EQ(drive->read("keep.47t"), old);
@@ -384,7 +386,7 @@ TEST_F(FileCommands, SaveAsOfARecordingTrendStopsItFirstAndKeepsOntoItself) {
     room = 20;
     limitDiskRoom(room);
     accept("new");
-    dos::setWriteHookForTests({});
+    dos::seams().write = {};
     EXPECT_EQ(frontMessage(), "Not enough disk space to save file new.47t.");
     closeFront();
     EXPECT_FALSE(fs::exists(drive->path() / "new.47t"));

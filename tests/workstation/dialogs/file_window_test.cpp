@@ -136,7 +136,7 @@ TEST_F(FileWindow, DriveButtonsShowTheKindOfEachDrive) {
     std::ofstream(tables / "mountinfo") << "22 1 0:21 / / rw - ext4 /dev/sda1 rw\n"
                                         << "40 22 0:40 / " << net.string()
                                         << " rw - cifs //srv/share rw\n";
-    dos::setHostTablesForTests((tables / "mountinfo").c_str(), (tables / "none").c_str());
+    dos::seams().hostTables = {(tables / "mountinfo").c_str(), (tables / "none").c_str()};
     UI_STORAGE* st = defaultStorage();
     auto* list = dynamic_cast<UIW_WINDOW*>(child(FIELD_DRIVE_LIST));
     ASSERT_NE(list, nullptr);

@@ -37,26 +37,13 @@ WindowManager* theWindowManager() {
 
 namespace {
 
-PathList* searchPathList = nullptr;
-UI_STORAGE* storage = nullptr;
-UI_HELP_SYSTEM* helpSystemObject = nullptr;
+// The kit's objects of the run; outOfMemory takes them down from here.
+Session* session = nullptr;
 
-template <typename T> void deleteAndClear(T*& object) {
-    delete object;
-    object = nullptr;
-}
-
-// Releases the storage, the search path and the kit's managers and display,
-// last made first.
+// Stops the transfers' abort check, then takes down the kit, last made first.
 void releaseKit() {
     stopTransfersOnTermination(false);
-    deleteAndClear(storage);
-    setDefaultStorage(nullptr);
-    deleteAndClear(searchPathList);
-    setSearchPath(nullptr);
-    delete theWindowManager();
-    delete theEventManager();
-    delete theDisplay();
+    session->end();
 }
 
 // The windows' coordinates are cells; 350-line screens get taller cells afterwards.
@@ -124,10 +111,6 @@ void newHandler() {
 
 } // namespace
 
-void setDisplayFactoryForTests(DisplayFactory factory) {
-    kit::setDisplayFactoryForTests(std::move(factory));
-}
-
 void stopTransfersOnTermination(bool on) {
     if (!on) {
         serialSetAbortCheck({});
@@ -160,15 +143,9 @@ void installWorkstationTables() {
 void outOfMemory() {
     // Nothing more can be allocated: drop what the program holds, then end.
     std::set_new_handler(nullptr);
-    if (helpSystemObject != nullptr) {
-        deleteAndClear(helpSystemObject);
+    if (session != nullptr) {
+        session->end();
     }
-    if (storage != nullptr) {
-        deleteAndClear(storage);
-    }
-    delete theWindowManager();
-    delete theEventManager();
-    delete theDisplay();
     dos::consoleWrite("Out of Memory!");
     std::exit(0);
 }
@@ -197,26 +174,31 @@ int workstationMain(int argc, char** argv) {
         return 1;
     }
 
-    // The display enters the kit's slot as it is made (theDisplay reads it there).
+    Session kitSession;
+    session = &kitSession;
+    struct Forget {
+        ~Forget() { session = nullptr; }
+    } forget;
+
     if (switches.ega) {
-        openDisplay(3);
+        kitSession.openDisplay(3);
         if (theDisplay()->displayInstalled == 0) {
             // No text fallback after /e, and a screen nobody can see would leave the
             // program running unreachable: say so and end.
-            delete theDisplay();
+            kitSession.end();
             dos::consoleWrite("Unable to set up the 640 by 350 graphics display.\n");
             dos::consoleWrite("Use /t to start program in text mode");
             std::set_new_handler(previousHandler);
             return 1;
         }
     } else if (switches.text) {
-        openDisplay(-1);
+        kitSession.openDisplay(-1);
     } else {
-        openGraphicsOrText(4);
+        kitSession.openGraphicsOrText(4);
     }
     if (theDisplay()->displayInstalled == 0) {
         // Without a terminal nothing could be seen or typed: say so and end.
-        delete theDisplay();
+        kitSession.end();
         std::fputs("ql470dos: no usable terminal: standard input and output must be a terminal "
                    "of a known type (TERM).\n",
                    stderr);
@@ -228,34 +210,26 @@ int workstationMain(int argc, char** argv) {
     char cwd[dos::PATH_SIZE];
     setProgramDirectory(dos::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "C:\\");
 
-    // Each manager enters the kit's slot as it is made; releaseKit deletes it from there.
-    addStandardDevices(*new EventManager(theDisplay(), 100));
+    addStandardDevices(kitSession.startEvents(100));
     stopTransfersOnTermination(true);
 
     WindowManager::setConstructionHook(windowManagerHook);
-    auto* windowManager = new WindowManager(theDisplay(), theEventManager(), nullptr);
-    windowManager->exitFunction = exitRequest;
+    kitSession.startWindows(exitRequest);
 
     installWorkstationTables();
-    searchPathList = new PathList(argv[0], 1);
-    setSearchPath(searchPathList);
-    storage = new UI_STORAGE("ql470dos.dat", 1);
-    setDefaultStorage(storage);
+    UI_STORAGE& storage = kitSession.openStorage("ql470dos.dat", new PathList(argv[0], 1));
     // A window the program asks for that the file lacks, or cannot hold as
     // written, is a storage failure too: never an empty screen.
-    std::string windowError = storage->storageError == 0 ? firstWindowLoadError() : "";
-    if (storage->storageError != 0 || !windowError.empty()) {
-        auto* errorSystem = new UI_ERROR_SYSTEM();
-        setErrorSystem(errorSystem);
-        if (storage->storageError != 0) {
-            errorSystem->reportError(theWindowManager(), 0,
-                                     "ERROR: Unable to open or find the file \"%s\".",
-                                     "ql470dos.dat");
+    std::string windowError = storage.storageError == 0 ? firstWindowLoadError() : "";
+    if (storage.storageError != 0 || !windowError.empty()) {
+        UI_ERROR_SYSTEM& errorSystem = kitSession.startErrors();
+        if (storage.storageError != 0) {
+            errorSystem.reportError(theWindowManager(), 0,
+                                    "ERROR: Unable to open or find the file \"%s\".",
+                                    "ql470dos.dat");
         } else {
-            errorSystem->reportError(theWindowManager(), 0, "ERROR: %s", windowError.c_str());
+            errorSystem.reportError(theWindowManager(), 0, "ERROR: %s", windowError.c_str());
         }
-        setErrorSystem(nullptr);
-        delete errorSystem;
         releaseKit();
         std::set_new_handler(previousHandler);
         return 1;
@@ -264,8 +238,7 @@ int workstationMain(int argc, char** argv) {
     pc::heapMinimize();
     UIW_WINDOW* startupScreen = nullptr;
     showStartupScreen(startupScreen);
-    helpSystemObject = new UI_HELP_SYSTEM("ql470dos.dat", theWindowManager(), 18);
-    setHelpSystem(helpSystemObject);
+    kitSession.startHelp("ql470dos.dat", 18);
     auto* mainWindow = new MAIN_WIN();
     delay(1250);
     theWindowManager()->removeWindow(startupScreen);
@@ -302,8 +275,6 @@ int workstationMain(int argc, char** argv) {
         }
     }
 
-    deleteAndClear(helpSystemObject);
-    setHelpSystem(nullptr);
     releaseKit();
     syncLinkWakeSource();
     std::set_new_handler(previousHandler);

@@ -8,7 +8,6 @@
 // changed; a read gives a sector of zeros.
 
 #include <cstdint>
-#include <functional>
 
 namespace bios {
 
@@ -51,10 +50,5 @@ inline int diskStatus(std::uint16_t result) {
 // starting fails the first tries. buffer holds SECTOR_SIZE bytes. True when a
 // try succeeded.
 bool probeFloppySector(int service, int unit, void* buffer);
-
-// Tests: answer every request with hook instead (it may log the request); an
-// empty function restores the service.
-using DiskHook = std::function<std::uint16_t(const DiskRequest& request)>;
-void setDiskHookForTests(DiskHook hook);
 
 } // namespace bios

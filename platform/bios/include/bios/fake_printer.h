@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bios/printer.h"
+#include "bios/seams.h"
 
 namespace bios {
 
@@ -37,9 +38,9 @@ public:
 class ScopedPrinter {
 public:
     ScopedPrinter(int printer, PrinterDevice& device) : printer_(printer) {
-        setPrinterDeviceForTests(printer, &device);
+        seams().printers[printer_] = &device;
     }
-    ~ScopedPrinter() { setPrinterDeviceForTests(printer_, nullptr); }
+    ~ScopedPrinter() { seams().printers[printer_] = nullptr; }
     ScopedPrinter(const ScopedPrinter&) = delete;
     ScopedPrinter& operator=(const ScopedPrinter&) = delete;
 

@@ -45,8 +45,4 @@ public:
     virtual void endJob() {}
 };
 
-// Puts device behind printer (0 or 1) until it is set again; null restores the
-// host device. The caller keeps the device alive meanwhile.
-void setPrinterDeviceForTests(int printer, PrinterDevice* device);
-
 } // namespace bios

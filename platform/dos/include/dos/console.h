@@ -1,8 +1,6 @@
 #pragma once
 // The console: standard output and standard input.
 
-#include <istream>
-#include <ostream>
 #include <string_view>
 
 namespace dos {
@@ -12,8 +10,5 @@ void consoleWrite(std::string_view text);
 // Read one character: skipping white space first (as `cin >> ch`) or not (as
 // scanf("%c")). The character (0..255), or -1 at the end of input.
 int consoleReadChar(bool skipWhiteSpace);
-
-// Tests: read from in and write to out instead; nullptr restores stdin/stdout.
-void setConsoleForTests(std::istream* in, std::ostream* out);
 
 } // namespace dos

@@ -43,11 +43,6 @@ CriticalErrorHandler criticalErrorHandler();
 // A drive that is not ready goes through the critical-error handler first.
 bool driveReady(int drive);
 
-// Tests: read the mount table and the block devices' removable marks from
-// these host paths instead of /proc/self/mountinfo and /sys; nullptr
-// restores the defaults.
-void setHostTablesForTests(const char* mountInfo, const char* sysRoot);
-
 namespace detail {
 // A drive that is not ready: asks the handler. True when the caller should
 // try again (the handler answered retry and the retries are not used up).

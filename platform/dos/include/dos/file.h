@@ -75,9 +75,4 @@ int hostDescriptor(int handle);
 // True when the handle is open in text mode.
 bool isText(int handle);
 
-// Tests: replace the host write(2) that every handle write goes through, to
-// cut writes short or fail them; an empty function restores the real one.
-using WriteHook = std::function<ssize_t(int fd, const void* data, std::size_t count)>;
-void setWriteHookForTests(WriteHook hook);
-
 } // namespace dos

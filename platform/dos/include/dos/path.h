@@ -64,8 +64,4 @@ int chdir(const char* path);
 // Create a directory (one level). 0 or -1.
 int mkdir(const char* path);
 
-// Tests: forget drives and current directories and read the environment and
-// the process's working directory again.
-void resetForTests();
-
 } // namespace dos

@@ -9,6 +9,7 @@
 #include "kit/globals.h"
 #include "kit/help.h"
 #include "kit/painter.h"
+#include "kit/session.h"
 #include "kit/storage.h"
 #include "kit/window.h"
 #include "kit/window_manager.h"

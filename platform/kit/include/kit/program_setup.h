@@ -2,8 +2,6 @@
 // What every program of the kit does at start: open its screen and give the
 // event manager the usual devices.
 
-#include <functional>
-
 namespace kit {
 
 class Display;
@@ -19,10 +17,5 @@ Display* openGraphicsOrText(int mode);
 // The text cursor (off, insert), the pointer (on, the hourglass) and the
 // keyboard (on), added keyboard first.
 void addStandardDevices(EventManager& eventManager);
-
-// Tests: make the displays openDisplay gives (mode as passed); an empty
-// function restores the real ones.
-using DisplayFactory = std::function<Display*(int mode)>;
-void setDisplayFactoryForTests(DisplayFactory factory);
 
 } // namespace kit

@@ -16,12 +16,8 @@ struct MemoryFigures {
     std::uint16_t nearLargest;   // largest block the heap can give at once, at most 65535
 };
 
-// The current figures (or the test override while one is set).
+// The current figures (or those a test put in pc::seams()).
 MemoryFigures memoryFigures();
-
-// Tests: fix the figures that memoryFigures() returns; nullptr returns to the
-// real figures. The value is copied.
-void setMemoryFiguresForTests(const MemoryFigures* figures);
 
 // Give free heap memory back to the system (malloc_trim).
 void heapMinimize();

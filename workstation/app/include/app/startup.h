@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
 #include "dos/path.h"
 
@@ -62,8 +61,3 @@ void installWorkstationTables();
 // and takes no events meanwhile) and a wait for a printer stop once a termination
 // signal has come, so that the program ends within a second from any state.
 void stopTransfersOnTermination(bool on);
-
-// Tests: make the displays workstationMain asks for. mode is 4 or 3 for a
-// GraphicsDisplay and -1 for a TextDisplay. An empty function restores the real ones.
-using DisplayFactory = std::function<kit::Display*(int mode)>;
-void setDisplayFactoryForTests(DisplayFactory factory);

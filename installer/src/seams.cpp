@@ -1,0 +1,10 @@
+#include "installer/seams.h"
+
+namespace installer {
+
+Seams& seams() {
+    static Seams s;
+    return s;
+}
+
+} // namespace installer

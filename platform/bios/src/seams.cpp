@@ -1,0 +1,10 @@
+#include "bios/seams.h"
+
+namespace bios {
+
+Seams& seams() {
+    static Seams s;
+    return s;
+}
+
+} // namespace bios

@@ -1,0 +1,9 @@
+#include "dos/seams.h"
+
+namespace dos {
+
+Seams& seams() {
+    static Seams s;
+    return s;
+}
+} // namespace dos
