@@ -7,7 +7,7 @@
 #include "app/main_win.h"
 #include "app/startup.h"
 #include "kit/kit.h"
-#include "link/meter_link.h"
+#include "meter/meter_link.h"
 
 namespace bench {
 
@@ -32,7 +32,7 @@ struct Workstation {
         delete path;
         kit::setSearchPath(nullptr);
         delete display;
-        closeLink();
+        theMeterLink().closeLink();
     }
     Workstation(const Workstation&) = delete;
     Workstation& operator=(const Workstation&) = delete;

@@ -17,7 +17,7 @@
 #include "dos/file.h"
 #include "dos/printer.h"
 #include "kit/controls.h"
-#include "link/meter_link.h"
+#include "meter/meter_link.h"
 #include "workbench.h"
 
 using namespace apptest;

@@ -8,7 +8,7 @@
 #include "app/connection.h"
 #include "app/status_field.h"
 #include "dos/path.h"
-#include "link/meter_link.h"
+#include "meter/meter_link.h"
 
 namespace apptest {
 
@@ -127,7 +127,7 @@ void Workbench::TearDown() {
     delete searchPath;
     kit::setSearchPath(nullptr);
     delete display;
-    resetMeterLink();
+    theMeterLink().reset();
     syncLinkWakeSource();
     serial::setPortFactory({});
     ports.reset();

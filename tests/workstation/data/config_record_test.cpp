@@ -13,7 +13,7 @@
 #include "data/data_file.h"
 #include "dos/file.h"
 #include "kit/event_manager.h"
-#include "link/meter_link.h"
+#include "meter/meter_link.h"
 #include "metersim/memory_meter.h"
 #include "pc/clock.h"
 #include "serial/memory_port.h"
@@ -41,17 +41,17 @@ class SetupTransfer : public ::testing::Test {
 protected:
     void SetUp() override { thresholdScale = 0.0f; }
     void TearDown() override {
-        resetMeterLink();
+        theMeterLink().reset();
         serial::setPortFactory({});
         thresholdScale = 0.0f;
     }
     void attach(metersim::Config config) {
-        resetMeterLink(); // the port of an earlier meter goes first
+        theMeterLink().reset(); // the port of an earlier meter goes first
         config.baud = 9600;
         meter = std::make_unique<metersim::MemoryMeter>(std::move(config));
         ports = std::make_unique<serial::MemoryPortFactory>(meter.get());
         serial::setPortFactory(ports->factory());
-        ASSERT_EQ(openLink(0, 9600, 0, 1000, 4200), 0);
+        ASSERT_EQ(theMeterLink().openLink(0, 9600, 0, 1000, 4200), 0);
     }
     std::string written() { return ports->last()->written(); }
 
@@ -153,7 +153,7 @@ TEST_F(SetupTransfer, EveryFailedSendIsCommFailed) {
     attach(config);
     ConfigRecord record;
     EXPECT_EQ(record.sendConfiguration(1), MSG_COMM_FAILED);
-    resetMeterLink(); // no link at all
+    theMeterLink().reset(); // no link at all
     EXPECT_EQ(record.sendConfiguration(1), MSG_COMM_FAILED);
 }
 

@@ -17,7 +17,7 @@
 #include "dos/file.h"
 #include "dos/path.h"
 #include "kit/controls.h"
-#include "link/meter_link.h"
+#include "meter/meter_link.h"
 #include "workbench.h"
 
 namespace {
@@ -30,11 +30,11 @@ TEST(TrendLine, MeterTimeTailRule) {
         const char* line;
         const char* stored;
     } cases[] = {
-        {"X 10:20:30", "14:02:37  10:20:30  X\n"},    // 10 characters: the time goes first
-        {"12:34:56", "14:02:37 12:34:56\n"},          // 8 characters: not split
-        {"Xab:cd:ef", "14:02:37 Xab:cd:ef  \n"},      // 9: the whole line is the tail
-        {"", "14:02:37 \n"},                          // empty: stamp and blank
-        {"+1.2345 V DC", "14:02:37 +1.2345 V DC\n"},  // no time at the end
+        {"X 10:20:30", "14:02:37  10:20:30  X\n"},       // 10 characters: the time goes first
+        {"12:34:56", "14:02:37 12:34:56\n"},             // 8 characters: not split
+        {"Xab:cd:ef", "14:02:37 Xab:cd:ef  \n"},         // 9: the whole line is the tail
+        {"", "14:02:37 \n"},                             // empty: stamp and blank
+        {"+1.2345 V DC", "14:02:37 +1.2345 V DC\n"},     // no time at the end
         {"1.5 V 10-20:30", "14:02:37 1.5 V 10-20:30\n"}, // 6th-last is not ':'
     };
     for (const Case& c : cases) {
@@ -81,7 +81,7 @@ protected:
     // Connected on COM1 and recording.
     MAIN_WIN& startRecording() {
         MAIN_WIN& w = mainWindow();
-        EXPECT_EQ(openLink(0, 9600, 0, 1000, 4200), 0);
+        EXPECT_EQ(theMeterLink().openLink(0, 9600, 0, 1000, 4200), 0);
         w.connected = 1;
         w.handleEvent(KitEvent(DO_TREND_START, 0));
         EXPECT_EQ(w.trendRunning, 1);
@@ -120,8 +120,8 @@ protected:
     std::string frontMessage() {
         auto* f = static_cast<UI_WINDOW_OBJECT*>(
             frontWindow()->handleRequest(REQ_FIND_BY_NUMBER, nullptr, FIELD_MESSAGE_TEXT));
-        const char* t = f != nullptr ? static_cast<const char*>(f->handleRequest(REQ_GET_TEXT))
-                                     : nullptr;
+        const char* t =
+            f != nullptr ? static_cast<const char*>(f->handleRequest(REQ_GET_TEXT)) : nullptr;
         return t != nullptr ? t : "";
     }
     static std::uint32_t storedCount(const std::string& bytes) {
@@ -154,9 +154,9 @@ TEST_F(Trends, RecordsStampedLinesCountsThemAndStampsTheHeaderAtStop) {
     passes(10);
     EXPECT_STREQ(text(TREND_SAMPLE_COUNT), "3");
     EXPECT_STREQ(text(TREND_CLOCK), "22:13:21");
-    EXPECT_EQ(lines("trend.tmp"), (std::vector<std::string>{"22:13:21 +1.2345 V DC",
-                                                            "22:13:21  22:13:19  +1.2445 V DC",
-                                                            "22:13:21 "}));
+    EXPECT_EQ(lines("trend.tmp"),
+              (std::vector<std::string>{"22:13:21 +1.2345 V DC", "22:13:21  22:13:19  +1.2445 V DC",
+                                        "22:13:21 "}));
     EXPECT_EQ(storedCount(drive->read("trend.tmp")), 0U) << "zeros until the recording stops";
 
     now += 60;
@@ -178,7 +178,7 @@ TEST_F(Trends, RecordsStampedLinesCountsThemAndStampsTheHeaderAtStop) {
 
 TEST_F(Trends, ARecordingHoldsOnlyWhatTheMeterSentAfterItsStart) {
     MAIN_WIN& w = mainWindow();
-    ASSERT_EQ(openLink(0, 9600, 0, 1000, 4200), 0);
+    ASSERT_EQ(theMeterLink().openLink(0, 9600, 0, 1000, 4200), 0);
     w.connected = 1;
     // The meter has been sending for a while: its lines wait in the receive buffer.
     for (int k = 1; k <= 20; ++k) {
@@ -188,7 +188,7 @@ TEST_F(Trends, ARecordingHoldsOnlyWhatTheMeterSentAfterItsStart) {
     arrive(490, "OLD22 22:1");                   // the line in flight at the start ...
     arrive(520, "3:09\r\n");                     // ... ends after it
     clock.advance(500);
-    ASSERT_GT(dataWaiting(), 0);
+    ASSERT_GT(theMeterLink().dataWaiting(), 0);
     w.handleEvent(KitEvent(DO_TREND_START, 0));
     ASSERT_EQ(w.trendRunning, 1);
     std::vector<std::string> expected;
@@ -203,7 +203,7 @@ TEST_F(Trends, ARecordingHoldsOnlyWhatTheMeterSentAfterItsStart) {
 
 TEST_F(Trends, AStartWhileTheInputNeverPausesEndsAndRecordsWhatFollows) {
     MAIN_WIN& w = mainWindow();
-    ASSERT_EQ(openLink(0, 9600, 0, 1000, 4200), 0);
+    ASSERT_EQ(theMeterLink().openLink(0, 9600, 0, 1000, 4200), 0);
     w.connected = 1;
     // Each line's head comes with the end of the line before: something always waits.
     // 100 bytes every 110 ms, about what 9600 baud carries.
@@ -294,8 +294,8 @@ TEST_F(Trends, ALongMeterLineIsTwoRecordedLines) {
     std::string longLine = std::string(99, 'a') + "bcd";
     arrive(5, longLine + "\r\n");
     passes(10);
-    EXPECT_EQ(lines("trend.tmp"), (std::vector<std::string>{"22:13:20 " + std::string(99, 'a'),
-                                                            "22:13:20 bcd"}));
+    EXPECT_EQ(lines("trend.tmp"),
+              (std::vector<std::string>{"22:13:20 " + std::string(99, 'a'), "22:13:20 bcd"}));
     EXPECT_EQ(main->trendRunning, 1) << "no false disk error";
 }
 
@@ -485,8 +485,9 @@ TEST_F(Trends, TheListingGoesToTheFirstPrinterAndLeavesTheListAsItWas) {
                            "hh:mm:ss  hh:mm:ss  value\r\n" +
                            std::string(80, '-') + "\r\n" +
                            "22:13:20  12:00:00  F1\r\n"
-                           "22:13:20 " + std::string(90, 'g') + "\r\n" + // 99 characters
-                           std::string(9, 'g') + "\r\n" +                  // the rest
+                           "22:13:20 " +
+                           std::string(90, 'g') + "\r\n" + // 99 characters
+                           std::string(9, 'g') + "\r\n" +  // the rest
                            "22:13:20 hh\r\n"
                            "\f";
     EXPECT_EQ(drive->read("lpt1.out"), expected);

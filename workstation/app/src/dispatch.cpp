@@ -15,7 +15,7 @@
 #include "kit/globals.h"
 #include "kit/help.h"
 #include "kit/window_manager.h"
-#include "link/meter_link.h"
+#include "meter/meter_link.h"
 
 using namespace kit;
 
@@ -34,7 +34,7 @@ void disableConnectButton(UIW_WINDOW& dialog) {
 }
 
 void closeMeterLink() {
-    closeLink();
+    theMeterLink().closeLink();
     syncLinkWakeSource();
 }
 

@@ -17,7 +17,7 @@
 #include "dos/runtime.h"
 #include "kit/display.h"
 #include "kit/globals.h"
-#include "link/meter_link.h"
+#include "meter/meter_link.h"
 
 using namespace kit;
 
@@ -85,11 +85,11 @@ constexpr std::size_t START_DROP_LIMIT = 64 * 1024;
 // line; input that never pauses is followed no further than the limit.
 void dropWaitingReadings() {
     std::size_t dropped = 0;
-    while (dropped <= START_DROP_LIMIT && dataWaiting() > 0) {
+    while (dropped <= START_DROP_LIMIT && theMeterLink().dataWaiting() > 0) {
         char line[TREND_LINE_BUFFER];
-        std::int16_t r = readTextReply(line, TREND_LINE_BUFFER, LINK_TERM_CRLF);
+        std::int16_t r = theMeterLink().readReadingLine(line, TREND_LINE_BUFFER);
         if (r >= LINK_BREAK && r <= LINK_OVERRUN) {
-            clearLineStatus();
+            theMeterLink().clearLineStatus();
         } else if (r != 0) {
             break;
         }
@@ -214,7 +214,7 @@ void trendPass(MAIN_WIN& w) {
     // not wait; once none waits it is taken back and the poll waits for the next byte.
     // A byte that slips in between the two is still in the receive buffer and is
     // read after the poll's short wait.
-    if (linkPort() != nullptr && dataWaiting() == 0) {
-        serialWakeAcknowledge(linkPort());
+    if (theMeterLink().port() != nullptr && theMeterLink().dataWaiting() == 0) {
+        serialWakeAcknowledge(theMeterLink().port());
     }
 }

@@ -7,7 +7,7 @@
 #include "dos/file.h"
 #include "kit/event_manager.h"
 #include "kit/globals.h"
-#include "link/meter_link.h"
+#include "meter/meter_link.h"
 
 const ConfigRun configWordRuns[6] = {
     {0x00, 0x5F}, {0x62, 0x71}, {0x74, 0x83}, {0x86, 0x89}, {0x8E, 0x97}, {0xAC, 0xAF},
@@ -21,8 +21,6 @@ float thresholdScale = 0.0f;
 namespace {
 
 constexpr std::int16_t SETUP_FILE_VERSION = 1;
-constexpr std::int16_t WAVE_REPLY_SIZE = 986;
-constexpr std::size_t SCALE_OFFSET = 854;
 
 // The hourglass shows for the length of one exchange with the meter, whatever its result.
 class Hourglass {
@@ -49,21 +47,8 @@ std::uint16_t ConfigBlock::word(std::size_t offset) const {
 }
 
 std::int16_t getThresholdScale() {
-    std::uint8_t reply[WAVE_REPLY_SIZE];
-    std::int16_t r;
-    {
-        Hourglass wait;
-        r = sendCommand("QW 0", LINK_MODE_BINARY, reply, WAVE_REPLY_SIZE);
-    }
-    if (r != 0) {
-        return r;
-    }
-    std::uint32_t bits = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        bits = (bits << 8) | reply[SCALE_OFFSET + i];
-    }
-    std::memcpy(&thresholdScale, &bits, sizeof bits);
-    return 0;
+    Hourglass wait;
+    return theMeterLink().readThresholdScale(thresholdScale);
 }
 
 ConfigRecord::ConfigRecord() : sectionHeader(std::make_unique<SectionHeader>()) {}
@@ -77,13 +62,10 @@ std::int16_t ConfigRecord::getConfiguration(std::int16_t setup) {
             return r;
         }
     }
-    char command[12];
-    std::snprintf(command, sizeof command, "QD %d", setup);
     std::int16_t r;
     {
         Hourglass wait;
-        r = sendCommand(command, LINK_MODE_BINARY, rawBlock.bytes,
-                        static_cast<std::int16_t>(CONFIG_BLOCK_SIZE));
+        r = theMeterLink().readSetup(setup, rawBlock.bytes);
     }
     if (r != 0) {
         return r;
@@ -93,12 +75,10 @@ std::int16_t ConfigRecord::getConfiguration(std::int16_t setup) {
 }
 
 std::int16_t ConfigRecord::sendConfiguration(std::int16_t memory) {
-    char command[12];
-    std::snprintf(command, sizeof command, "PM %d", memory);
     std::int16_t r;
     {
         Hourglass wait;
-        r = sendBlock(command, rawBlock.bytes, static_cast<std::int16_t>(CONFIG_BLOCK_SIZE));
+        r = theMeterLink().sendSetup(memory, rawBlock.bytes);
     }
     return r == 0 ? 0 : MSG_COMM_FAILED;
 }

@@ -12,7 +12,7 @@
 #include "kit/event_manager.h"
 #include "kit/globals.h"
 #include "kit/window.h"
-#include "link/meter_link.h"
+#include "meter/meter_link.h"
 
 using namespace kit;
 
@@ -107,8 +107,7 @@ PictureObject::~PictureObject() {
 
 std::int16_t PictureObject::getPicture() {
     setPointer(MOUSE_WAIT);
-    std::int16_t r = sendCommand("QP 2", LINK_MODE_BINARY, stream,
-                                 static_cast<std::int16_t>(PICTURE_STREAM_SIZE));
+    std::int16_t r = theMeterLink().fetchPicture(stream);
     setPointer(MOUSE_NORMAL);
     return r;
 }

@@ -15,7 +15,7 @@
 #include "kit/event_manager.h"
 #include "kit/globals.h"
 #include "kit/window_manager.h"
-#include "link/meter_link.h"
+#include "meter/meter_link.h"
 #include "utilities/utilities.h"
 
 using namespace kit;
@@ -176,17 +176,17 @@ void TrendWindow::updateTrendClock() {
 }
 
 std::int16_t TrendWindow::pollTrendSample() {
-    std::int16_t waiting = dataWaiting();
+    std::int16_t waiting = theMeterLink().dataWaiting();
     if (waiting == LINK_FAILED || waiting == 0) {
         return waiting;
     }
     char buffer[TREND_LINE_BUFFER];
-    std::int16_t r = readTextReply(buffer, TREND_LINE_BUFFER, LINK_TERM_CRLF);
+    std::int16_t r = theMeterLink().readReadingLine(buffer, TREND_LINE_BUFFER);
     if (r != 0) {
         // The line read with a line error is dropped. The port latches the error
         // until it is reopened: clear it, or every later line would be dropped too.
         if (r >= LINK_BREAK && r <= LINK_OVERRUN) {
-            clearLineStatus();
+            theMeterLink().clearLineStatus();
         }
         return LINK_FAILED;
     }

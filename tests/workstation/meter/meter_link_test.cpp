@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "link/meter_link.h"
+#include "meter/meter_link.h"
 #include "metersim/memory_meter.h"
 #include "pc/clock.h"
 #include "serial/memory_port.h"
@@ -43,13 +43,13 @@ public:
 class LinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetMeterLink();
+        theMeterLink().reset();
         serial::setPortFactory(factory.factory());
-        setLinkTrace([this](const LinkTraceEntry& e) { trace.push_back(e); });
+        theMeterLink().setTrace([this](const LinkTraceEntry& e) { trace.push_back(e); });
     }
     void TearDown() override {
-        setLinkTrace({});
-        resetMeterLink();
+        theMeterLink().setTrace({});
+        theMeterLink().reset();
         serial::setPortFactory({});
     }
     void use(serial::MemoryPeer* peer) {
@@ -57,7 +57,7 @@ protected:
         serial::setPortFactory(factory.factory());
     }
     void open(std::int32_t baud = 9600, std::int16_t port = 0) {
-        ASSERT_EQ(openLink(port, baud, 0, 1000, 4200), 0);
+        ASSERT_EQ(theMeterLink().openLink(port, baud, 0, 1000, 4200), 0);
     }
     serial::MemoryPort* port() { return factory.last(); }
     std::int64_t now() { return clock.peekMs(); }
@@ -90,14 +90,14 @@ TEST(LinkTimeouts, FormulasTruncateToWholeMilliseconds) {
 
 TEST_F(LinkTest, EveryOperationWithoutAnOpenLink) {
     char buf[30];
-    EXPECT_EQ(sendCommand("ID", 0, buf, 30), LINK_NOT_OPEN);
-    EXPECT_EQ(sendCommandAckOnly("ID"), LINK_NOT_OPEN);
-    EXPECT_EQ(sendBlock("PM 1", buf, 30), LINK_NOT_OPEN);
-    EXPECT_EQ(readTextReply(buf, 30, 13), LINK_NOT_OPEN);
-    EXPECT_EQ(readBinaryReply(buf, 30), LINK_NOT_OPEN);
-    EXPECT_EQ(checkLineStatus(), LINK_NOT_OPEN);
-    EXPECT_EQ(closeLink(), 0);
-    EXPECT_EQ(dataWaiting(), LINK_FAILED);
+    EXPECT_EQ(theMeterLink().sendCommand("ID", 0, buf, 30), LINK_NOT_OPEN);
+    EXPECT_EQ(theMeterLink().sendCommandAckOnly("ID"), LINK_NOT_OPEN);
+    EXPECT_EQ(theMeterLink().sendBlock("PM 1", buf, 30), LINK_NOT_OPEN);
+    EXPECT_EQ(theMeterLink().readTextReply(buf, 30, 13), LINK_NOT_OPEN);
+    EXPECT_EQ(theMeterLink().readBinaryReply(buf, 30), LINK_NOT_OPEN);
+    EXPECT_EQ(theMeterLink().checkLineStatus(), LINK_NOT_OPEN);
+    EXPECT_EQ(theMeterLink().closeLink(), 0);
+    EXPECT_EQ(theMeterLink().dataWaiting(), LINK_FAILED);
     EXPECT_EQ(factory.opens(), 0);
 }
 
@@ -130,7 +130,7 @@ TEST_F(LinkTest, AcknowledgeOutcomes) {
         open();
         char buf[30] = "";
         std::int64_t start = now();
-        EXPECT_EQ(sendCommand("ID", 0, buf, 30), c.result);
+        EXPECT_EQ(theMeterLink().sendCommand("ID", 0, buf, 30), c.result);
         if (c.result == 0) {
             EXPECT_EQ(std::string(buf), c.reply);
         }
@@ -138,7 +138,7 @@ TEST_F(LinkTest, AcknowledgeOutcomes) {
             EXPECT_EQ(now() - start, c.elapsedMs);
         }
         EXPECT_EQ(meter.received, "ID\r");
-        ASSERT_EQ(closeLink(), 0);
+        ASSERT_EQ(theMeterLink().closeLink(), 0);
     }
 }
 
@@ -146,15 +146,15 @@ TEST_F(LinkTest, LatchedParityErrorFailsEveryCommandUntilReopened) {
     metersim::MemoryMeter sim;
     use(&sim);
     char id[30];
-    ASSERT_EQ(identifyMeter(0, 9600, 0, id, 30, 1000, 4200), 0);
+    ASSERT_EQ(theMeterLink().identifyMeter(0, 9600, 0, id, 30, 1000, 4200), 0);
     port()->injectErrors(serial::LINE_PARITY, now() + 1);
     std::vector<std::uint8_t> block(176);
-    EXPECT_EQ(sendCommand("QD 0", 1, block.data(), 176), LINK_PARITY_ERROR);
-    EXPECT_EQ(sendCommand("ID", 0, id, 30), LINK_PARITY_ERROR);
-    EXPECT_EQ(sendBlock("PM 1", block.data(), 176), LINK_PARITY_ERROR);
-    EXPECT_EQ(checkLineStatus(), LINK_PARITY_ERROR);
-    ASSERT_EQ(identifyMeter(0, 9600, 0, id, 30, 1000, 4200), 0);
-    EXPECT_EQ(sendCommand("QD 0", 1, block.data(), 176), 0);
+    EXPECT_EQ(theMeterLink().sendCommand("QD 0", 1, block.data(), 176), LINK_PARITY_ERROR);
+    EXPECT_EQ(theMeterLink().sendCommand("ID", 0, id, 30), LINK_PARITY_ERROR);
+    EXPECT_EQ(theMeterLink().sendBlock("PM 1", block.data(), 176), LINK_PARITY_ERROR);
+    EXPECT_EQ(theMeterLink().checkLineStatus(), LINK_PARITY_ERROR);
+    ASSERT_EQ(theMeterLink().identifyMeter(0, 9600, 0, id, 30, 1000, 4200), 0);
+    EXPECT_EQ(theMeterLink().sendCommand("QD 0", 1, block.data(), 176), 0);
 }
 
 TEST_F(LinkTest, LineStatusOrder) {
@@ -171,10 +171,10 @@ TEST_F(LinkTest, LineStatusOrder) {
     };
     for (const Case& c : cases) {
         open();
-        EXPECT_EQ(checkLineStatus(), 0);
+        EXPECT_EQ(theMeterLink().checkLineStatus(), 0);
         port()->injectErrors(c.errors, now());
-        EXPECT_EQ(checkLineStatus(), c.code);
-        ASSERT_EQ(closeLink(), 0);
+        EXPECT_EQ(theMeterLink().checkLineStatus(), c.code);
+        ASSERT_EQ(theMeterLink().closeLink(), 0);
     }
 }
 
@@ -197,10 +197,10 @@ TEST_F(LinkTest, TextReplyCutShortStillSucceeds) {
         open(9600);
         char buf[30];
         std::int64_t start = now();
-        EXPECT_EQ(sendCommand("ID", 0, buf, 30), 0);
+        EXPECT_EQ(theMeterLink().sendCommand("ID", 0, buf, 30), 0);
         EXPECT_EQ(std::string(buf), c.got);
         EXPECT_EQ(now() - start, c.elapsedMs);
-        ASSERT_EQ(closeLink(), 0);
+        ASSERT_EQ(theMeterLink().closeLink(), 0);
     }
 }
 
@@ -212,12 +212,12 @@ TEST_F(LinkTest, ShortPictureFailsAfterTheBinaryTimeOut) {
     use(&sim);
     open(19200);
     std::vector<std::uint8_t> stream(7215);
-    EXPECT_EQ(sendCommand("QP 2", 1, stream.data(), 7215), LINK_SHORT_TRANSFER);
+    EXPECT_EQ(theMeterLink().sendCommand("QP 2", 1, stream.data(), 7215), LINK_SHORT_TRANSFER);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.back().op, "serialReadBlockTimed");
     EXPECT_EQ(trace.back().timeoutMs, 12509);
     EXPECT_EQ(now() - trace.back().atMs, 12509);
-    EXPECT_EQ(serialTransferCount(linkPort()), 7000);
+    EXPECT_EQ(serialTransferCount(theMeterLink().port()), 7000);
 }
 
 TEST_F(LinkTest, PictureThroughTheSmallerReceiveBufferAtEveryRate) {
@@ -230,23 +230,23 @@ TEST_F(LinkTest, PictureThroughTheSmallerReceiveBufferAtEveryRate) {
         open(baud);
         std::vector<std::uint8_t> stream(7215);
         std::int64_t start = now();
-        EXPECT_EQ(sendCommand("QP 2", 1, stream.data(), 7215), 0);
+        EXPECT_EQ(theMeterLink().sendCommand("QP 2", 1, stream.data(), 7215), 0);
         EXPECT_EQ(stream, metersim::Config::testPicture());
-        EXPECT_EQ(checkLineStatus(), 0); // never overflowed the 4200-byte ring
+        EXPECT_EQ(theMeterLink().checkLineStatus(), 0); // never overflowed the 4200-byte ring
         // It took the wire time of 7217 bytes, not a time-out.
         EXPECT_NEAR(static_cast<double>(now() - start), 7217 * 10000.0 / baud, 50);
         EXPECT_EQ(trace.back().timeoutMs, binaryTimeoutMs(7215, baud));
-        ASSERT_EQ(closeLink(), 0);
+        ASSERT_EQ(theMeterLink().closeLink(), 0);
     }
 }
 
 TEST_F(LinkTest, UnreadDataOverflowsTheReceiveBuffer) {
     open();
     port()->arrive(now(), std::string(4300, 'r'));
-    EXPECT_EQ(dataWaiting(), 1);
-    EXPECT_EQ(checkLineStatus(), LINK_RX_OVERFLOW);
+    EXPECT_EQ(theMeterLink().dataWaiting(), 1);
+    EXPECT_EQ(theMeterLink().checkLineStatus(), LINK_RX_OVERFLOW);
     char buf[30];
-    EXPECT_EQ(sendCommand("ID", 0, buf, 30), LINK_RX_OVERFLOW);
+    EXPECT_EQ(theMeterLink().sendCommand("ID", 0, buf, 30), LINK_RX_OVERFLOW);
 }
 
 TEST_F(LinkTest, IdentifyTriesTwiceThenCloses) {
@@ -270,10 +270,10 @@ TEST_F(LinkTest, IdentifyTriesTwiceThenCloses) {
         meter.replies = c.replies;
         use(&meter);
         char id[30] = "";
-        EXPECT_EQ(identifyMeter(1, 2400, 2, id, 30, 1000, 4200), c.result);
+        EXPECT_EQ(theMeterLink().identifyMeter(1, 2400, 2, id, 30, 1000, 4200), c.result);
         EXPECT_EQ(meter.received, "ID\rID\r");
         EXPECT_EQ(factory.opens(), 1); // the port is not reopened for the second try
-        EXPECT_EQ(linkPort() != nullptr, c.open);
+        EXPECT_EQ(theMeterLink().port() != nullptr, c.open);
         if (c.open) {
             EXPECT_STREQ(id, "M475,V1,9");
             EXPECT_EQ(theMeterLink().record().portNumber, 1);
@@ -284,12 +284,12 @@ TEST_F(LinkTest, IdentifyTriesTwiceThenCloses) {
         } else {
             EXPECT_EQ(serialPortObject(1), nullptr);
         }
-        resetMeterLink();
+        theMeterLink().reset();
     }
     factory.failOpen(0, true);
     char id[30];
-    EXPECT_EQ(identifyMeter(0, 9600, 0, id, 30, 1000, 4200), LINK_NOT_OPEN);
-    EXPECT_EQ(linkPort(), nullptr);
+    EXPECT_EQ(theMeterLink().identifyMeter(0, 9600, 0, id, 30, 1000, 4200), LINK_NOT_OPEN);
+    EXPECT_EQ(theMeterLink().port(), nullptr);
 }
 
 TEST_F(LinkTest, OpeningCom2ClosesCom1First) {
@@ -297,35 +297,35 @@ TEST_F(LinkTest, OpeningCom2ClosesCom1First) {
     ASSERT_NE(serialPortObject(0), nullptr);
     open(19200, 1);
     EXPECT_EQ(serialPortObject(0), nullptr);
-    EXPECT_EQ(linkPort(), serialPortObject(1));
+    EXPECT_EQ(theMeterLink().port(), serialPortObject(1));
     EXPECT_EQ(theMeterLink().record().portNumber, 1);
 
     port()->failClose(true); // a port that refuses to close keeps the record
     MeterLink before = theMeterLink().record();
-    EXPECT_EQ(openLink(0, 9600, 0, 1000, 4200), LINK_NOT_OPEN);
-    EXPECT_EQ(closeLink(), LINK_NOT_OPEN);
-    EXPECT_EQ(linkPort(), before.serialPort);
+    EXPECT_EQ(theMeterLink().openLink(0, 9600, 0, 1000, 4200), LINK_NOT_OPEN);
+    EXPECT_EQ(theMeterLink().closeLink(), LINK_NOT_OPEN);
+    EXPECT_EQ(theMeterLink().port(), before.serialPort);
     EXPECT_EQ(serialPortObject(0), nullptr);
     port()->failClose(false);
-    EXPECT_EQ(closeLink(), 0);
-    EXPECT_EQ(linkPort(), nullptr);
+    EXPECT_EQ(theMeterLink().closeLink(), 0);
+    EXPECT_EQ(theMeterLink().port(), nullptr);
     EXPECT_EQ(theMeterLink().record().baud, 0);
 }
 
 TEST_F(LinkTest, DataWaitingDoesNotConsume) {
     open();
-    EXPECT_EQ(dataWaiting(), 0);
+    EXPECT_EQ(theMeterLink().dataWaiting(), 0);
     port()->arrive(now() + 100, "+1.2345 V DC 10:20:30\r\n");
-    EXPECT_EQ(dataWaiting(), 0);
+    EXPECT_EQ(theMeterLink().dataWaiting(), 0);
     clock.advance(100);
-    EXPECT_EQ(dataWaiting(), 1);
-    EXPECT_EQ(dataWaiting(), 1);
+    EXPECT_EQ(theMeterLink().dataWaiting(), 1);
+    EXPECT_EQ(theMeterLink().dataWaiting(), 1);
     char line[100];
-    EXPECT_EQ(readTextReply(line, 100, LINK_TERM_CRLF), 0);
+    EXPECT_EQ(theMeterLink().readTextReply(line, 100, LINK_TERM_CRLF), 0);
     EXPECT_STREQ(line, "+1.2345 V DC 10:20:30");
-    EXPECT_EQ(dataWaiting(), 0);
+    EXPECT_EQ(theMeterLink().dataWaiting(), 0);
     port()->failPeek(true);
-    EXPECT_EQ(dataWaiting(), LINK_FAILED);
+    EXPECT_EQ(theMeterLink().dataWaiting(), LINK_FAILED);
 }
 
 TEST_F(LinkTest, StoreBlockSendsCommandCrAndDataSeparately) {
@@ -337,7 +337,7 @@ TEST_F(LinkTest, StoreBlockSendsCommandCrAndDataSeparately) {
     std::vector<std::uint8_t> block(176);
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<std::uint8_t>(255 - i);
-    EXPECT_EQ(sendBlock("PM 3", block.data(), 176), 0);
+    EXPECT_EQ(theMeterLink().sendBlock("PM 3", block.data(), 176), 0);
     std::vector<std::string> ops;
     for (const auto& c : trace)
         if (c.op.rfind("serialWrite", 0) == 0 || c.op == "serialPutChar" ||
@@ -351,7 +351,7 @@ TEST_F(LinkTest, StoreBlockSendsCommandCrAndDataSeparately) {
     EXPECT_TRUE(std::equal(block.begin(), block.end(), sim.simulator().setup(3).begin()));
 
     std::vector<std::uint8_t> back(176);
-    EXPECT_EQ(sendCommand("QD 3", 1, back.data(), 176), 0);
+    EXPECT_EQ(theMeterLink().sendCommand("QD 3", 1, back.data(), 176), 0);
     EXPECT_EQ(back, block);
     EXPECT_EQ(port()->written().substr(0, 5), "PM 3\r");
 }
@@ -375,11 +375,11 @@ TEST_F(LinkTest, FailuresOfThePortBecomeLinkCodes) {
         SCOPED_TRACE(c.name);
         open();
         c.arm(port());
-        EXPECT_EQ(sendCommand("ID", 0, buf, 30), c.command);
-        EXPECT_EQ(sendBlock("PM 1", buf, 30), c.block);
-        EXPECT_EQ(sendCommandAckOnly("ID"), c.ackOnly);
-        EXPECT_EQ(flushLink(), c.command == LINK_NOT_READY ? 0 : 1);
-        ASSERT_EQ(closeLink(), 0);
+        EXPECT_EQ(theMeterLink().sendCommand("ID", 0, buf, 30), c.command);
+        EXPECT_EQ(theMeterLink().sendBlock("PM 1", buf, 30), c.block);
+        EXPECT_EQ(theMeterLink().sendCommandAckOnly("ID"), c.ackOnly);
+        EXPECT_EQ(theMeterLink().flushLink(), c.command == LINK_NOT_READY ? 0 : 1);
+        ASSERT_EQ(theMeterLink().closeLink(), 0);
     }
 }
 
@@ -388,9 +388,10 @@ TEST_F(LinkTest, ModesAndAckOnly) {
     use(&meter);
     open();
     char buf[30];
-    EXPECT_EQ(sendCommand("ID", 2, buf, 30), LINK_FAILED); // sent and acknowledged first
-    EXPECT_EQ(sendCommandAckOnly("QD 1"), 0);
-    EXPECT_EQ(sendCommandAckOnly("QD 1"), LINK_NAK);
+    EXPECT_EQ(theMeterLink().sendCommand("ID", 2, buf, 30),
+              LINK_FAILED); // sent and acknowledged first
+    EXPECT_EQ(theMeterLink().sendCommandAckOnly("QD 1"), 0);
+    EXPECT_EQ(theMeterLink().sendCommandAckOnly("QD 1"), LINK_NAK);
     EXPECT_EQ(meter.received, "ID\rQD 1\rQD 1\r");
 }
 
@@ -402,9 +403,9 @@ TEST_F(LinkTest, TrendLinesFromTheSimulatedMeter) {
     open();
     clock.advance(3500);
     std::vector<std::string> lines;
-    while (dataWaiting() == 1) {
+    while (theMeterLink().dataWaiting() == 1) {
         char line[100];
-        ASSERT_EQ(readTextReply(line, 100, LINK_TERM_CRLF), 0);
+        ASSERT_EQ(theMeterLink().readTextReply(line, 100, LINK_TERM_CRLF), 0);
         lines.push_back(line);
     }
     ASSERT_EQ(lines.size(), 3u);

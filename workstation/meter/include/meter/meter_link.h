@@ -34,6 +34,11 @@ constexpr std::int16_t LINK_TERM_CRLF = -2;
 constexpr std::int16_t LINK_TRANSMIT_BUFFER_SIZE = 1000;
 constexpr std::int16_t LINK_RECEIVE_BUFFER_SIZE = 4200;
 
+// The replies of the meter's fixed-size commands.
+constexpr std::int16_t METER_PICTURE_SIZE = 7215;
+constexpr std::int16_t METER_SETUP_SIZE = 176;
+constexpr std::int16_t METER_WAVE_SIZE = 986;
+
 // Fixed waits, in milliseconds.
 constexpr std::int32_t LINK_COMMAND_WRITE_TIMEOUT_MS = 1000;
 constexpr std::int32_t LINK_ACK_TIMEOUT_MS = 1750;
@@ -64,26 +69,60 @@ struct LinkTraceEntry {
 using LinkTrace = std::function<void(const LinkTraceEntry&)>;
 // The one link of the program: it opens and closes its port, keeps the link record
 // and the acknowledge buffer, takes every time-out from the open port's baud rate and
-// tells the trace of each serial transfer it makes. The free functions below are
-// the program's way in; they all act on theMeterLink().
+// tells the trace of each serial transfer it makes. Above the exchanges stand the
+// meter's commands; callers reach the program's link through theMeterLink().
 class MeterLinkSession {
 public:
-    std::int16_t open(std::int16_t portNumber, std::int32_t baud, std::int16_t parity,
-                      std::int16_t transmitBufferSize, std::int16_t receiveBufferSize);
-    std::int16_t close();
-    std::int16_t identify(std::int16_t portNumber, std::int32_t baud, std::int16_t parity,
-                          char* reply, std::int16_t replySize, std::int16_t transmitBufferSize,
-                          std::int16_t receiveBufferSize);
+    // Closes any open port, then opens this one; 0 or LINK_NOT_OPEN.
+    std::int16_t openLink(std::int16_t portNumber, std::int32_t baud, std::int16_t parity,
+                          std::int16_t transmitBufferSize, std::int16_t receiveBufferSize);
+    // 0 (also with no port open), or LINK_NOT_OPEN when the port refused to close.
+    std::int16_t closeLink();
+    // Opens the port (replacing any open one) and asks "ID" into reply, a second time
+    // when the first fails. 0 leaves the link open; a failure closes it (-100 when the
+    // port could not be opened).
+    std::int16_t identifyMeter(std::int16_t portNumber, std::int32_t baud, std::int16_t parity,
+                               char* reply, std::int16_t replySize, std::int16_t transmitBufferSize,
+                               std::int16_t receiveBufferSize);
+    // One exchange: flush, command + CR, acknowledge, then mode 0: a text reply up to CR
+    // into reply (count = its size with the NUL); mode 1: exactly count bytes.
     std::int16_t sendCommand(const char* command, std::int16_t mode, void* reply,
                              std::int16_t count);
+    // The command and its acknowledge only.
     std::int16_t sendCommandAckOnly(const char* command);
+    // The command, its acknowledge, count bytes of data, then a second acknowledge.
     std::int16_t sendBlock(const char* command, const void* data, std::int16_t count);
+    // A text line into buffer (size with the NUL) up to terminator (0..255 or
+    // LINK_TERM_CRLF). A line cut short by the time-out or the buffer still succeeds.
     std::int16_t readTextReply(char* buffer, std::int16_t size, std::int16_t terminator);
+    // Exactly count bytes, else LINK_SHORT_TRANSFER.
     std::int16_t readBinaryReply(void* buffer, std::int16_t count);
-    std::int16_t flush();
+    // 1 when the transmit buffer was cleared and pending input drained, 0 otherwise.
+    std::int16_t flushLink();
+    // 0, or the code of the first latched line error (overrun, parity, framing, break,
+    // overflow); LINK_NOT_OPEN with no link.
     std::int16_t checkLineStatus();
+    // Clears the line errors and the overflow flag latched on the open port, so that a
+    // reader that has dropped the line they spoilt can go on (the trend recorder).
+    // 0, or LINK_NOT_OPEN.
     std::int16_t clearLineStatus();
+    // 1 when a received character waits (not taken), 0 when none, LINK_FAILED when no
+    // link is open or the query failed.
     std::int16_t dataWaiting();
+
+    // The meter's commands, each one exchange; every one returns the link code.
+    // "QP 2": the picture's printer stream, METER_PICTURE_SIZE bytes.
+    std::int16_t fetchPicture(std::uint8_t* stream);
+    // "QD n": setup n (0 the present one, 1..7 the memories), METER_SETUP_SIZE bytes as
+    // the meter sends them.
+    std::int16_t readSetup(std::int16_t setup, std::uint8_t* block);
+    // "QW 0": the threshold scale, the big-endian float the waveform reply holds at
+    // byte 854; scale is left as it was when the exchange fails.
+    std::int16_t readThresholdScale(float& scale);
+    // "PM n" and the setup block: stores block into memory n (1..7).
+    std::int16_t sendSetup(std::int16_t memory, const std::uint8_t* block);
+    // One reading line the meter sent on its own, up to CR LF (size with the NUL).
+    std::int16_t readReadingLine(char* buffer, std::int16_t size);
 
     // The open port (null: no link open) and the record it was opened with.
     SerialPort* port() const { return record_.serialPort; }
@@ -94,72 +133,27 @@ public:
     std::int32_t textTimeout(std::int32_t n) const;
     std::int32_t binaryTimeout(std::int32_t n) const;
 
+    // Hears of every transfer from now on (see LinkTrace); an empty function stops it.
     void setTrace(LinkTrace trace) { trace_ = std::move(trace); }
     // Forgets the port without closing it and zeroes the record (tests, after the
     // serial layer closed every port).
     void forget();
+    // Tests: closes every serial port and forgets the link.
+    void reset();
 
 private:
     std::int16_t readAcknowledge(std::int32_t timeoutMs);
     template <class Call>
-    int traced(const char* op, std::int32_t timeoutMs, const void* data, std::size_t n,
-               Call call);
+    int traced(const char* op, std::int32_t timeoutMs, const void* data, std::size_t n, Call call);
 
     MeterLink record_{};
     char ackBuffer[2] = {0, 0}; // filled by every acknowledge read
     LinkTrace trace_;
 };
+// The program's one link.
 MeterLinkSession& theMeterLink();
-
-// The open link's port, null while no link is open (wake descriptor, tests).
-inline SerialPort* linkPort() {
-    return theMeterLink().port();
-}
 
 // Time-outs in ms for n bytes at baud: text n / baud * 12000 + 8000; binary reply and
 // data block 12000 / baud * n + 8000 (floating point, truncated).
 std::int32_t textTimeoutMs(std::int32_t n, std::int32_t baud);
 std::int32_t binaryTimeoutMs(std::int32_t n, std::int32_t baud);
-
-// Opens the port (replacing any open one) and asks "ID" into reply, a second time
-// when the first fails. 0 leaves the link open; a failure closes it (-100 when the
-// port could not be opened).
-std::int16_t identifyMeter(std::int16_t portNumber, std::int32_t baud, std::int16_t parity,
-                           char* reply, std::int16_t replySize, std::int16_t transmitBufferSize,
-                           std::int16_t receiveBufferSize);
-// Closes any open port, then opens this one; 0 or LINK_NOT_OPEN.
-std::int16_t openLink(std::int16_t portNumber, std::int32_t baud, std::int16_t parity,
-                      std::int16_t transmitBufferSize, std::int16_t receiveBufferSize);
-// 0 (also with no port open), or LINK_NOT_OPEN when the port refused to close.
-std::int16_t closeLink();
-
-// One exchange: flush, command + CR, acknowledge, then mode 0: a text reply up to CR
-// into reply (count = its size with the NUL); mode 1: exactly count bytes.
-std::int16_t sendCommand(const char* command, std::int16_t mode, void* reply, std::int16_t count);
-// The command and its acknowledge only.
-std::int16_t sendCommandAckOnly(const char* command);
-// The command, its acknowledge, count bytes of data, then a second acknowledge.
-std::int16_t sendBlock(const char* command, const void* data, std::int16_t count);
-// A text line into buffer (size with the NUL) up to terminator (0..255 or
-// LINK_TERM_CRLF). A line cut short by the time-out or the buffer still succeeds.
-std::int16_t readTextReply(char* buffer, std::int16_t size, std::int16_t terminator);
-// Exactly count bytes, else LINK_SHORT_TRANSFER.
-std::int16_t readBinaryReply(void* buffer, std::int16_t count);
-// 1 when the transmit buffer was cleared and pending input drained, 0 otherwise.
-std::int16_t flushLink();
-// 0, or the code of the first latched line error (overrun, parity, framing, break,
-// overflow); LINK_NOT_OPEN with no link.
-std::int16_t checkLineStatus();
-// Clears the line errors and the overflow flag latched on the open port, so that a
-// reader that has dropped the line they spoilt can go on (the trend recorder).
-// 0, or LINK_NOT_OPEN.
-std::int16_t clearLineStatus();
-// 1 when a received character waits (not taken), 0 when none, LINK_FAILED when no
-// link is open or the query failed.
-std::int16_t dataWaiting();
-
-// Sets the link's trace (see LinkTrace).
-void setLinkTrace(LinkTrace trace);
-
-// Tests: close every serial port and zero the link record.
-void resetMeterLink();

@@ -20,8 +20,11 @@ enum class MeterSearchEnd {
 };
 
 // For parity 0, 1, 2 (outermost), port 0, 1, then each baud rate of bauds in
-// order: trying(t), then identifyMeter with t into reply (at the link's buffer
+// order: trying(t), then link.identifyMeter with t into reply (at the link's buffer
 // sizes); after a failed try, goOn() decides whether the next one is made.
-MeterSearchEnd searchMeter(std::span<const std::int32_t> bauds, char* reply, std::int16_t replySize,
+class MeterLinkSession;
+
+MeterSearchEnd searchMeter(MeterLinkSession& link, std::span<const std::int32_t> bauds, char* reply,
+                           std::int16_t replySize,
                            const std::function<void(const MeterSearchTry&)>& trying,
                            const std::function<bool()>& goOn);

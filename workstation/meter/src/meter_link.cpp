@@ -1,5 +1,6 @@
-#include "link/meter_link.h"
+#include "meter/meter_link.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "pc/clock.h"
@@ -49,8 +50,7 @@ std::int32_t MeterLinkSession::binaryTimeout(std::int32_t n) const {
 // Reads the acknowledge line into ackBuffer; the line status outranks its content.
 std::int16_t MeterLinkSession::readAcknowledge(std::int32_t timeoutMs) {
     traced("serialReadLineTimed", timeoutMs, nullptr, 0, [&] {
-        return serialReadLineTimed(record_.serialPort, ackBuffer, sizeof ackBuffer, kCR,
-                                   timeoutMs);
+        return serialReadLineTimed(record_.serialPort, ackBuffer, sizeof ackBuffer, kCR, timeoutMs);
     });
     std::int16_t status = checkLineStatus();
     if (status != 0)
@@ -58,7 +58,7 @@ std::int16_t MeterLinkSession::readAcknowledge(std::int32_t timeoutMs) {
     return ackBuffer[0] == '0' ? LINK_OK : LINK_NAK;
 }
 
-std::int16_t MeterLinkSession::close() {
+std::int16_t MeterLinkSession::closeLink() {
     if (!port())
         return LINK_OK;
     if (serialClose(record_.serialPort) != 0)
@@ -67,14 +67,14 @@ std::int16_t MeterLinkSession::close() {
     return LINK_OK;
 }
 
-std::int16_t MeterLinkSession::open(std::int16_t portNumber, std::int32_t baud,
-                                    std::int16_t parity, std::int16_t transmitBufferSize,
-                                    std::int16_t receiveBufferSize) {
-    if (port() && close() != LINK_OK)
+std::int16_t MeterLinkSession::openLink(std::int16_t portNumber, std::int32_t baud,
+                                        std::int16_t parity, std::int16_t transmitBufferSize,
+                                        std::int16_t receiveBufferSize) {
+    if (port() && closeLink() != LINK_OK)
         return LINK_NOT_OPEN;
     if (serialOpen(portNumber, 3, receiveBufferSize, transmitBufferSize, baud, parity, 1, 8, 1,
                    1) != 0) {
-        close();
+        closeLink();
         return LINK_NOT_OPEN;
     }
     SerialPort* opened = serialPortObject(portNumber);
@@ -89,22 +89,23 @@ std::int16_t MeterLinkSession::open(std::int16_t portNumber, std::int32_t baud,
     return LINK_OK;
 }
 
-std::int16_t MeterLinkSession::identify(std::int16_t portNumber, std::int32_t baud,
-                                        std::int16_t parity, char* reply, std::int16_t replySize,
-                                        std::int16_t transmitBufferSize,
-                                        std::int16_t receiveBufferSize) {
-    if (open(portNumber, baud, parity, transmitBufferSize, receiveBufferSize) != LINK_OK)
+std::int16_t MeterLinkSession::identifyMeter(std::int16_t portNumber, std::int32_t baud,
+                                             std::int16_t parity, char* reply,
+                                             std::int16_t replySize,
+                                             std::int16_t transmitBufferSize,
+                                             std::int16_t receiveBufferSize) {
+    if (openLink(portNumber, baud, parity, transmitBufferSize, receiveBufferSize) != LINK_OK)
         return LINK_NOT_OPEN;
     if (sendCommand("ID", LINK_MODE_TEXT, reply, replySize) == LINK_OK)
         return LINK_OK;
     std::int16_t rc = sendCommand("ID", LINK_MODE_TEXT, reply, replySize);
     if (rc == LINK_OK)
         return LINK_OK;
-    close();
+    closeLink();
     return rc;
 }
 
-std::int16_t MeterLinkSession::flush() {
+std::int16_t MeterLinkSession::flushLink() {
     if (serialClearOutput(record_.serialPort) < 0)
         return 0;
     if (serialDrainInput(record_.serialPort) < 0)
@@ -133,7 +134,7 @@ std::int16_t MeterLinkSession::sendCommand(const char* command, std::int16_t mod
                                            std::int16_t count) {
     if (!port())
         return LINK_NOT_OPEN;
-    if (flush() == 0)
+    if (flushLink() == 0)
         return LINK_NOT_READY;
     std::string line = std::string(command) + static_cast<char>(kCR);
     if (traced("serialWriteStringTimed", LINK_COMMAND_WRITE_TIMEOUT_MS, line.data(), line.size(),
@@ -155,7 +156,7 @@ std::int16_t MeterLinkSession::sendCommand(const char* command, std::int16_t mod
 std::int16_t MeterLinkSession::sendCommandAckOnly(const char* command) {
     if (!port())
         return LINK_NOT_OPEN;
-    if (flush() == 0)
+    if (flushLink() == 0)
         return LINK_NOT_READY;
     const char cr = static_cast<char>(kCR);
     if (traced("serialWriteString", -1, command, std::strlen(command),
@@ -235,65 +236,42 @@ void MeterLinkSession::forget() {
     std::memset(ackBuffer, 0, sizeof ackBuffer);
 }
 
-// The program's free functions, each over the one link.
-
-std::int16_t identifyMeter(std::int16_t portNumber, std::int32_t baud, std::int16_t parity,
-                           char* reply, std::int16_t replySize, std::int16_t transmitBufferSize,
-                           std::int16_t receiveBufferSize) {
-    return theMeterLink().identify(portNumber, baud, parity, reply, replySize,
-                                   transmitBufferSize, receiveBufferSize);
-}
-
-std::int16_t openLink(std::int16_t portNumber, std::int32_t baud, std::int16_t parity,
-                      std::int16_t transmitBufferSize, std::int16_t receiveBufferSize) {
-    return theMeterLink().open(portNumber, baud, parity, transmitBufferSize, receiveBufferSize);
-}
-
-std::int16_t closeLink() {
-    return theMeterLink().close();
-}
-
-std::int16_t sendCommand(const char* command, std::int16_t mode, void* reply, std::int16_t count) {
-    return theMeterLink().sendCommand(command, mode, reply, count);
-}
-
-std::int16_t sendCommandAckOnly(const char* command) {
-    return theMeterLink().sendCommandAckOnly(command);
-}
-
-std::int16_t sendBlock(const char* command, const void* data, std::int16_t count) {
-    return theMeterLink().sendBlock(command, data, count);
-}
-
-std::int16_t readTextReply(char* buffer, std::int16_t size, std::int16_t terminator) {
-    return theMeterLink().readTextReply(buffer, size, terminator);
-}
-
-std::int16_t readBinaryReply(void* buffer, std::int16_t count) {
-    return theMeterLink().readBinaryReply(buffer, count);
-}
-
-std::int16_t flushLink() {
-    return theMeterLink().flush();
-}
-
-std::int16_t checkLineStatus() {
-    return theMeterLink().checkLineStatus();
-}
-
-std::int16_t clearLineStatus() {
-    return theMeterLink().clearLineStatus();
-}
-
-std::int16_t dataWaiting() {
-    return theMeterLink().dataWaiting();
-}
-
-void setLinkTrace(LinkTrace trace) {
-    theMeterLink().setTrace(std::move(trace));
-}
-
-void resetMeterLink() {
+void MeterLinkSession::reset() {
     serial::closeAllPorts();
-    theMeterLink().forget();
+    forget();
+}
+
+std::int16_t MeterLinkSession::fetchPicture(std::uint8_t* stream) {
+    return sendCommand("QP 2", LINK_MODE_BINARY, stream, METER_PICTURE_SIZE);
+}
+
+std::int16_t MeterLinkSession::readSetup(std::int16_t setup, std::uint8_t* block) {
+    char command[12];
+    std::snprintf(command, sizeof command, "QD %d", setup);
+    return sendCommand(command, LINK_MODE_BINARY, block, METER_SETUP_SIZE);
+}
+
+std::int16_t MeterLinkSession::readThresholdScale(float& scale) {
+    constexpr std::size_t SCALE_OFFSET = 854;
+    std::uint8_t reply[METER_WAVE_SIZE];
+    std::int16_t r = sendCommand("QW 0", LINK_MODE_BINARY, reply, METER_WAVE_SIZE);
+    if (r != 0) {
+        return r;
+    }
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        bits = (bits << 8) | reply[SCALE_OFFSET + i];
+    }
+    std::memcpy(&scale, &bits, sizeof bits);
+    return 0;
+}
+
+std::int16_t MeterLinkSession::sendSetup(std::int16_t memory, const std::uint8_t* block) {
+    char command[12];
+    std::snprintf(command, sizeof command, "PM %d", memory);
+    return sendBlock(command, block, METER_SETUP_SIZE);
+}
+
+std::int16_t MeterLinkSession::readReadingLine(char* buffer, std::int16_t size) {
+    return readTextReply(buffer, size, LINK_TERM_CRLF);
 }

@@ -1,8 +1,9 @@
-#include "link/meter_search.h"
+#include "meter/meter_search.h"
 
-#include "link/meter_link.h"
+#include "meter/meter_link.h"
 
-MeterSearchEnd searchMeter(std::span<const std::int32_t> bauds, char* reply, std::int16_t replySize,
+MeterSearchEnd searchMeter(MeterLinkSession& link, std::span<const std::int32_t> bauds, char* reply,
+                           std::int16_t replySize,
                            const std::function<void(const MeterSearchTry&)>& trying,
                            const std::function<bool()>& goOn) {
     for (std::int16_t parity = 0; parity <= 2; ++parity) {
@@ -12,8 +13,8 @@ MeterSearchEnd searchMeter(std::span<const std::int32_t> bauds, char* reply, std
                 if (trying) {
                     trying(t);
                 }
-                if (identifyMeter(t.portNumber, t.baud, t.parity, reply, replySize,
-                                  LINK_TRANSMIT_BUFFER_SIZE, LINK_RECEIVE_BUFFER_SIZE) == 0) {
+                if (link.identifyMeter(t.portNumber, t.baud, t.parity, reply, replySize,
+                                       LINK_TRANSMIT_BUFFER_SIZE, LINK_RECEIVE_BUFFER_SIZE) == 0) {
                     return MeterSearchEnd::answered;
                 }
                 if (goOn && !goOn()) {
