@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "data/data_file.h"
 #include "data/picture.h"
 #include "dos/file.h"
+#include "formats/data_file.h"
 #include "fuzz_drive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -9,9 +9,9 @@
 
 #include "app/comm_settings.h"
 #include "app/connection.h"
-#include "app/message_table.h"
 #include "app/startup.h"
 #include "app/status_text.h"
+#include "formats/message_table.h"
 
 TEST(MessageTable, HoldsEveryCodeOnceInAscendingOrderWithItsText) {
     // The texts as they stand, typos and double blanks included.

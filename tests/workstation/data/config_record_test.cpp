@@ -7,11 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/message_table.h"
-#include "data/config_display.h"
-#include "data/config_record.h"
-#include "data/data_file.h"
+#include "app/setup_commands.h"
 #include "dos/file.h"
+#include "formats/config_display.h"
+#include "formats/config_record.h"
+#include "formats/data_file.h"
+#include "formats/message_table.h"
 #include "kit/event_manager.h"
 #include "meter/meter_link.h"
 #include "metersim/memory_meter.h"
@@ -68,7 +69,7 @@ TEST_F(SetupTransfer, TheFirstReadOfARunFetchesTheScaleAndLaterReadsDoNot) {
     attach(config);
 
     ConfigRecord record;
-    ASSERT_EQ(record.getConfiguration(7), 0);
+    ASSERT_EQ(getConfiguration(theMeterLink(), record, 7), 0);
     EXPECT_EQ(written(), "QW 0\rQD 7\r");
     EXPECT_EQ(thresholdScale, 1.0f);
     EXPECT_EQ(bytesOf(record.rawBlock), bytesOf(patternBlock()));
@@ -76,7 +77,7 @@ TEST_F(SetupTransfer, TheFirstReadOfARunFetchesTheScaleAndLaterReadsDoNot) {
               (record.rawBlock.bytes[2] << 8) | record.rawBlock.bytes[3]);
 
     ConfigRecord second;
-    ASSERT_EQ(second.getConfiguration(0), 0);
+    ASSERT_EQ(getConfiguration(theMeterLink(), second, 0), 0);
     EXPECT_EQ(written(), "QW 0\rQD 7\rQD 0\r");
 }
 
@@ -85,8 +86,8 @@ TEST_F(SetupTransfer, AScaleOfZeroIsFetchedAgainWithTheNextRead) {
     config.scale = 0.0f;
     attach(config);
     ConfigRecord record;
-    ASSERT_EQ(record.getConfiguration(1), 0);
-    ASSERT_EQ(record.getConfiguration(2), 0);
+    ASSERT_EQ(getConfiguration(theMeterLink(), record, 1), 0);
+    ASSERT_EQ(getConfiguration(theMeterLink(), record, 2), 0);
     EXPECT_EQ(written(), "QW 0\rQD 1\rQW 0\rQD 2\r");
     EXPECT_EQ(thresholdScale, 0.0f);
 }
@@ -96,7 +97,7 @@ TEST_F(SetupTransfer, AFailedScaleFetchSendsNoSetupCommand) {
     config.silent = true;
     attach(config);
     ConfigRecord record;
-    std::int16_t r = record.getConfiguration(3);
+    std::int16_t r = getConfiguration(theMeterLink(), record, 3);
     EXPECT_LT(r, 0);
     EXPECT_GE(r, -100);
     EXPECT_EQ(written(), "QW 0\r");
@@ -125,13 +126,13 @@ TEST_F(SetupTransfer, TheHourglassShowsDuringEveryExchangeWhateverItsResult) {
     config.cutAfter = 100; // "QW 0" is answered short: a failure
     attach(config);
     ConfigRecord record;
-    EXPECT_LT(record.getConfiguration(0), 0);
+    EXPECT_LT(getConfiguration(theMeterLink(), record, 0), 0);
     EXPECT_EQ(log, (std::vector<int>{W, N}));
 
     log.clear();
     attach(metersim::Config{});
-    ASSERT_EQ(record.getConfiguration(0), 0); // "QW 0", then "QD 0"
-    ASSERT_EQ(record.sendConfiguration(2), 0);
+    ASSERT_EQ(getConfiguration(theMeterLink(), record, 0), 0); // "QW 0", then "QD 0"
+    ASSERT_EQ(sendConfiguration(theMeterLink(), record, 2), 0);
     EXPECT_EQ(log, (std::vector<int>{W, N, W, N, W, N}));
 }
 
@@ -140,7 +141,7 @@ TEST_F(SetupTransfer, SendingStoresTheReceivedBlockUnchanged) {
     ConfigRecord record;
     record.rawBlock = patternBlock();
     record.hostBlock = ConfigBlock{}; // plays no part
-    ASSERT_EQ(record.sendConfiguration(3), 0);
+    ASSERT_EQ(sendConfiguration(theMeterLink(), record, 3), 0);
     EXPECT_EQ(written(), "PM 3\r" + bytesOf(patternBlock()));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(meter->simulator().setup(3).data()),
                           CONFIG_BLOCK_SIZE),
@@ -152,9 +153,9 @@ TEST_F(SetupTransfer, EveryFailedSendIsCommFailed) {
     config.nak = true;
     attach(config);
     ConfigRecord record;
-    EXPECT_EQ(record.sendConfiguration(1), MSG_COMM_FAILED);
+    EXPECT_EQ(sendConfiguration(theMeterLink(), record, 1), MSG_COMM_FAILED);
     theMeterLink().reset(); // no link at all
-    EXPECT_EQ(record.sendConfiguration(1), MSG_COMM_FAILED);
+    EXPECT_EQ(sendConfiguration(theMeterLink(), record, 1), MSG_COMM_FAILED);
 }
 
 TEST(SetupBlock, ConversionSwapsTheWordsAndLeavesTheBytes) {

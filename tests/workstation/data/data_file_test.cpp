@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "app/message_window.h"
-#include "data/data_file.h"
 #include "dos/file.h"
+#include "formats/data_file.h"
 #include "kit/controls.h"
 #include "temp_drives.h"
 #include "workbench.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "bios/fake_printer.h"
-#include "data/data_file.h"
 #include "data/picture.h"
 #include "dos/file.h"
+#include "formats/data_file.h"
 #include "kit/display.h"
 #include "kit/memory_display.h"
 #include "metersim/meter_simulator.h"

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "app/connection.h"
-#include "app/message_table.h"
 #include "app/trend_commands.h"
 #include "data/trend_window.h"
 #include "dos/file.h"
 #include "dos/path.h"
+#include "formats/message_table.h"
 #include "kit/controls.h"
 #include "meter/meter_link.h"
 #include "workbench.h"

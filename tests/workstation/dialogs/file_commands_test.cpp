@@ -3,11 +3,11 @@
 #include "app/connection.h"
 #include "app/startup.h"
 #include "bios/disk.h"
-#include "data/config_record.h"
 #include "data/picture.h"
 #include "data/trend_window.h"
 #include "dos/file.h"
 #include "file_bench.h"
+#include "formats/config_record.h"
 #include "kit/window_manager.h"
 #include "temp_drives.h"
 #include "utilities/utilities.h"
@@ -333,7 +333,7 @@ TEST_F(FileCommands, SaveAsOntoAnExistingFileWithTheDiskFullKeepsThatFileWhole) 
 TEST_F(FileCommands, AskSaveChangesRunsSaveAsAndAnswersWhetherItSaved) {
     MAIN_WIN& w = mainWindow();
     showPicture();
-    apptest::pushKeys(*screen, {key::ENTER}); // Yes
+    apptest::pushKeys(*screen, {key::ENTER});        // Yes
     for (int k : {0x1970, 0x1769, 0x2E63, 0x1C0D}) { // "pic" and ENTER in the name field
         screen->pushKey(static_cast<std::uint16_t>(k));
     }

@@ -4,10 +4,10 @@
 
 #include "app/codes.h"
 #include "app/status_field.h"
-#include "data/config_record.h"
 #include "data/trend_window.h"
 #include "dialogs/directory_service.h"
 #include "dos/path.h"
+#include "formats/config_record.h"
 #include "kit/controls.h"
 #include "kit/event_manager.h"
 #include "kit/globals.h"

@@ -1,26 +1,13 @@
-// Opening and creating the data file that MAIN_WIN's dataFilePath names.
-#include <cerrno>
-
+// Opening and creating the data file that MAIN_WIN's dataFilePath names, with the
+// message that tells of a failure.
 #include "app/main_win.h"
 #include "app/message_window.h"
-#include "data/data_file.h"
-#include "dos/file.h"
+#include "formats/data_file.h"
 
 int MAIN_WIN::openDataFile() {
-    int handle = dos::open(dataFilePath, dos::RDWR | dos::BINARY, dos::PERM_READ | dos::PERM_WRITE);
+    int handle = openDataFileAt(dataFilePath);
     if (handle < 0) {
-        showErrorMessage(MSG_CANNOT_ACCESS, dataFileName);
-        return MSG_CANNOT_ACCESS;
-    }
-    FileIdentity identity;
-    initIdentity(identity);
-    std::int16_t r = readIdentity(identity, handle);
-    if (r != 0) {
-        showErrorMessage(MSG_READ_ERROR, dataFileName);
-        if (r != FILE_READ_FAILED) {
-            dos::close(handle); // a failed read has closed it already
-        }
-        return MSG_READ_ERROR;
+        showErrorMessage(static_cast<std::int16_t>(handle), dataFileName);
     }
     return handle;
 }
@@ -30,22 +17,11 @@ int MAIN_WIN::createDataFile() {
 }
 
 int MAIN_WIN::createDataFileAt(const char* path) {
-    int handle = dos::open(path, dos::RDWR | dos::CREAT | dos::TRUNC | dos::BINARY,
-                           dos::PERM_READ | dos::PERM_WRITE);
+    int handle = ::createDataFileAt(path);
     if (handle < 0) {
-        showErrorMessage(MSG_CANNOT_ACCESS, dataFileName);
-        return MSG_CANNOT_ACCESS;
-    }
-    FileIdentity identity;
-    initIdentity(identity);
-    if (writeIdentity(identity, handle) != 0) {
-        if (errno == ENOSPC) {
-            showErrorMessage(MSG_DISK_FULL, dataFileName);
-            dos::unlink(path);
-        } else {
-            showErrorMessage(MSG_WRITE_ERROR, dataFileName);
-        }
-        return MSG_WRITE_ERROR;
+        showErrorMessage(static_cast<std::int16_t>(handle), dataFileName);
+        // A full disk is told as such, and is a failed write all the same.
+        return handle == MSG_DISK_FULL ? MSG_WRITE_ERROR : handle;
     }
     return handle;
 }

@@ -3,25 +3,20 @@
 #include "data/picture.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include "data/data_file.h"
+#include "app/message_window.h"
+#include "formats/data_file.h"
 #include "kit/display.h"
 #include "kit/event_manager.h"
 #include "kit/globals.h"
 #include "kit/window.h"
-#include "meter/meter_link.h"
 
 using namespace kit;
 
-std::uint8_t PictureStream[PICTURE_STREAM_SIZE];
-std::uint8_t PictureBitmap[PICTURE_BITMAP_SIZE];
-
 namespace {
 
-constexpr std::uint8_t ESC = 0x1B;
 constexpr int BAND_ROWS = 10;
 constexpr int BANDS = PICTURE_HEIGHT / BAND_ROWS;
 constexpr std::uint8_t DOT_COLOUR = BLACK;
@@ -44,48 +39,6 @@ void setPointer(int state) {
 
 } // namespace
 
-int decodeRasterRows(const std::uint8_t* s, std::size_t n, std::uint8_t* bitmap,
-                     std::size_t bitmapSize) {
-    int result = 0;
-    std::size_t pos = 0;
-    std::size_t written = 0;
-    while (pos < n) {
-        while (pos < n && s[pos] != ESC) {
-            ++pos;
-        }
-        if (pos >= n) {
-            break;
-        }
-        ++pos; // the ESC
-        if (n - pos < 2) {
-            break;
-        }
-        bool row = s[pos] == '*' && s[pos + 1] == 'b';
-        pos += 2;
-        if (!row) {
-            continue; // another printer sequence
-        }
-        char digits[6] = {};
-        std::size_t k = 0;
-        while (k < 5 && pos < n && s[pos] != 'W') {
-            digits[k++] = static_cast<char>(s[pos++]);
-        }
-        if (pos >= n) {
-            break;
-        }
-        ++pos; // the "W"
-        long count = std::strtol(digits, nullptr, 10);
-        std::size_t take = count > 0 ? std::min(static_cast<std::size_t>(count), n - pos) : 0;
-        // A stream that announces more than the bitmap holds: the excess is passed over.
-        std::size_t room = bitmapSize - written;
-        std::memcpy(bitmap + written, s + pos, std::min(take, room));
-        written += std::min(take, room);
-        pos += take;
-        result = 1;
-    }
-    return result;
-}
-
 PictureObject::PictureObject()
     : UI_WINDOW_OBJECT(28, 3, PICTURE_WIDTH / cellWidthNow(), PICTURE_HEIGHT / cellHeightNow(),
                        WOF_BORDER | WOF_VIEW_ONLY, 0) {
@@ -103,13 +56,6 @@ PictureObject::PictureObject()
 
 PictureObject::~PictureObject() {
     delete header;
-}
-
-std::int16_t PictureObject::getPicture() {
-    setPointer(MOUSE_WAIT);
-    std::int16_t r = theMeterLink().fetchPicture(stream);
-    setPointer(MOUSE_NORMAL);
-    return r;
 }
 
 int PictureObject::decodePicture() {
@@ -158,4 +104,36 @@ void PictureObject::drawPicture(const Region& clip) {
     }
     display->endDraw();
     woStatus &= ~WOS_REDISPLAY;
+}
+
+std::int16_t PictureObject::loadPictureFile(int handle) {
+    if (header == nullptr) {
+        header = new SectionHeader;
+    }
+    // A file that ends early leaves the rest of the stream as the object cleared it.
+    return loadPictureStream(*header, handle, stream);
+}
+
+std::int16_t PictureObject::savePictureFile(int handle) {
+    if (header == nullptr) {
+        header = new SectionHeader;
+    }
+    return savePictureStream(*header, handle, stream);
+}
+
+std::int16_t PictureObject::exportPcx(const char* path) {
+    return exportPcxImage(path, stream);
+}
+
+void PictureObject::printPicture(int printer) {
+    if (!picturePrinterReady(printer)) {
+        showErrorMessage(MSG_PRINTER_ERROR);
+        return;
+    }
+    setPointer(MOUSE_WAIT);
+    std::int16_t r = printPictureStream(printer, stream);
+    setPointer(MOUSE_NORMAL);
+    if (r != 0) {
+        showErrorMessage(r);
+    }
 }

@@ -1,8 +1,4 @@
-// The trend listing on the printer: a header from the window's texts, the
-// heading lines, every recorded line, a form feed.
-#include <iomanip>
-#include <ostream>
-#include <string>
+// The trend listing on the printer, from the window's texts and its file.
 
 #include "app/message_window.h"
 #include "data/trend_window.h"
@@ -17,8 +13,8 @@ namespace {
 const char* textOf(UIW_WINDOW& window, int number) {
     auto* field =
         static_cast<UI_WINDOW_OBJECT*>(window.handleRequest(REQ_FIND_BY_NUMBER, nullptr, number));
-    const char* text = field != nullptr ? static_cast<const char*>(field->handleRequest(REQ_GET_TEXT))
-                                        : nullptr;
+    const char* text =
+        field != nullptr ? static_cast<const char*>(field->handleRequest(REQ_GET_TEXT)) : nullptr;
     return text != nullptr ? text : "";
 }
 
@@ -49,64 +45,22 @@ void TrendWindow::printTrend(std::int16_t printerSelect) {
         fail();
         return;
     }
-    printer << textOf(*this, 4) << std::setw(9) << textOf(*this, TREND_START_DATE) << ' '
-            << textOf(*this, 57) << ' ' << textOf(*this, TREND_START_TIME) << '\n';
-    if (!printer.good()) {
+    const TrendListingHead head{textOf(*this, 4),  textOf(*this, TREND_START_DATE),
+                                textOf(*this, 57), textOf(*this, TREND_START_TIME),
+                                textOf(*this, 52), textOf(*this, TREND_STOP_DATE),
+                                textOf(*this, 58), textOf(*this, TREND_STOP_TIME),
+                                textOf(*this, 5),  textOf(*this, TREND_SAMPLE_COUNT),
+                                textOf(*this, 65), textOf(*this, 71),
+                                textOf(*this, 62), textOf(*this, 70),
+                                textOf(*this, 68)};
+    if (!writeTrendListingHead(printer, head)) {
         fail();
         return;
     }
-    printer << textOf(*this, 52) << std::setw(9) << textOf(*this, TREND_STOP_DATE) << ' '
-            << textOf(*this, 58) << ' ' << textOf(*this, TREND_STOP_TIME) << '\n';
-    if (!printer.good()) {
-        fail();
-        return;
-    }
-    printer << textOf(*this, 5) << std::setw(9) << textOf(*this, TREND_SAMPLE_COUNT) << '\n'
-            << '\n';
-    if (!printer.good()) {
-        fail();
-        return;
-    }
-    printer << std::left << std::setw(10) << textOf(*this, 65) << textOf(*this, 71) << '\n';
-    if (!printer.good()) {
-        fail();
-        return;
-    }
-    printer << std::setw(10) << textOf(*this, 62) << std::setw(10) << textOf(*this, 70)
-            << textOf(*this, 68) << '\n'
-            << std::right;
-    if (!printer.good()) {
-        fail();
-        return;
-    }
-    printer << std::string(80, '-') << '\n';
-
     trend->clear();
     remembered = trend->tellg();
     positioned = true;
-    trend->seekg(TREND_DATA_OFFSET, std::ios::beg);
-    char line[TREND_LINE_BUFFER];
-    for (;;) {
-        line[0] = '\0';
-        trend->getline(line, sizeof line);
-        if (trend->gcount() == 0 && !trend->good()) {
-            break; // end of the file (or nothing more can be read)
-        }
-        if (trend->fail() && !trend->eof() && !trend->bad()) {
-            trend->clear(); // a line longer than the buffer: its rest is the next listing line
-        }
-        printer << line << '\n';
-        if (!printer.good()) {
-            fail();
-            return;
-        }
-        if (trend->eof()) {
-            break; // a last line without its line end
-        }
-    }
-    printer << '\f';
-    printer.flush();
-    if (!printer.good()) {
+    if (!writeTrendListingLines(printer, *trend)) {
         fail();
         return;
     }

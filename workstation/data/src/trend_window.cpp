@@ -8,9 +8,9 @@
 #include "app/codes.h"
 #include "app/message_window.h"
 #include "app/startup.h"
-#include "data/data_file.h"
 #include "dos/file.h"
 #include "dos/path.h"
+#include "formats/data_file.h"
 #include "kit/controls.h"
 #include "kit/event_manager.h"
 #include "kit/globals.h"
@@ -103,25 +103,7 @@ void TrendWindow::reopenStream(const char* path) {
 }
 
 std::int16_t TrendWindow::readTrendHeader(int handle) {
-    std::int16_t r = readSectionHeader(*trendHeader, handle);
-    if (r != 0) {
-        return r;
-    }
-    if (trendHeader->kind != SECTION_TREND) {
-        return -988;
-    }
-    if (trendHeader->version != 1 || trendHeader->revision != 0) {
-        return FILE_BAD_VERSION;
-    }
-    if (trendHeader->length != 0 || trendHeader->extraLength != TREND_TIMES_BYTES ||
-        trendHeader->extra == nullptr) {
-        return SECTION_BAD_LENGTH;
-    }
-    // The extra bytes become the times record in place (the file's byte order is the PC's).
-    TrendTimes stored;
-    std::memcpy(&stored, trendHeader->extra, sizeof stored);
-    trendTimes = new (trendHeader->extra) TrendTimes(stored);
-    return 0;
+    return readTrendSection(*trendHeader, handle, trendTimes);
 }
 
 std::int16_t TrendWindow::setupTrend(std::int16_t isNew, const char* path) {

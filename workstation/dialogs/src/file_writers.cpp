@@ -1,8 +1,8 @@
 // Save As hands the shown data to the writer of its kind.
 #include "app/main_win.h"
-#include "data/config_record.h"
 #include "data/picture.h"
 #include "data/trend_window.h"
+#include "formats/config_record.h"
 
 int MAIN_WIN::saveShownTrend() {
     return trendWindow->saveTrendFile(dataFilePath);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/message_table.h"
+#include "formats/message_table.h"
 #include "kit/window.h"
 
 class MessageWindow : public kit::UIW_WINDOW {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "data/trend_file.h"
 #include "data/trend_list.h"
+#include "formats/trend_file.h"
 #include "kit/window.h"
 
 struct SectionHeader;

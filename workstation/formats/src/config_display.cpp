@@ -1,13 +1,9 @@
-#include "data/config_display.h"
+#include "formats/config_display.h"
 
 #include <cstdio>
 #include <iterator>
 
-#include "app/main_win.h"
-#include "data/config_record.h"
-#include "kit/controls.h"
-
-using namespace kit;
+#include "formats/config_record.h"
 
 // The micro sign of ISO 8859-1.
 #define MU "\xB5"
@@ -173,11 +169,6 @@ std::string thresholdText(const RangeScale& row, std::uint8_t b, float scale) {
     char number[400];
     std::snprintf(number, sizeof number, "%.2f", value);
     return std::string(number) + row.unit;
-}
-
-UI_WINDOW_OBJECT* findNumber(UI_WINDOW_OBJECT& window, int number) {
-    return static_cast<UI_WINDOW_OBJECT*>(
-        window.handleRequest(REQ_FIND_BY_NUMBER, nullptr, number));
 }
 
 } // namespace
@@ -459,36 +450,4 @@ std::string configTitle(const ConfigBlock& b, std::int16_t setup) {
         title += std::to_string(setup);
     }
     return title + " - " + name;
-}
-
-std::int16_t showConfiguration(MAIN_WIN& w) {
-    if (w.configRecord == nullptr || w.configWindow == nullptr) {
-        return 0;
-    }
-    const ConfigBlock& b = w.configRecord->hostBlock;
-    if (b.word(VALID) == 0) {
-        return 0;
-    }
-    ConfigFieldText texts[CONFIG_FIELD_TEXTS_MAX];
-    std::size_t n = configFieldTexts(b, thresholdScale, texts, CONFIG_FIELD_TEXTS_MAX);
-    for (std::size_t i = 0; i < n; ++i) {
-        // A field the window lacks is skipped; the others still show.
-        if (UI_WINDOW_OBJECT* field = findNumber(*w.configWindow, texts[i].numberId)) {
-            field->handleRequest(REQ_SET_TEXT, texts[i].text.data());
-        }
-    }
-    return 1;
-}
-
-void setConfigTitle(MAIN_WIN& w, std::int16_t setup) {
-    if (w.configRecord == nullptr || w.configWindow == nullptr) {
-        return;
-    }
-    std::string title = configTitle(w.configRecord->hostBlock, setup);
-    UI_WINDOW_OBJECT* titleObject = findNumber(*w.configWindow, NUMID_TITLE);
-    // The window is code page 437, its title with it: the name's ohm and micro signs.
-    if (titleObject != nullptr && setup != 0) {
-        titleObject->setFont(3);
-    }
-    w.configWindow->handleRequest(REQ_SET_TEXT, title.data());
 }

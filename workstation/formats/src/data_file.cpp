@@ -1,10 +1,12 @@
-#include "data/data_file.h"
+#include "formats/data_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
 
 #include "dos/file.h"
+#include "formats/message_table.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ int readSome(int handle, void* buffer, unsigned count) {
 // previous value whole (so a file one byte short never passes as complete).
 // False on a failed read.
 template <typename Unsigned>
-    requires std::is_same_v<Unsigned, std::uint16_t> || std::is_same_v<Unsigned, std::uint32_t>
+requires std::is_same_v<Unsigned, std::uint16_t> || std::is_same_v<Unsigned, std::uint32_t>
 bool readField(int handle, Unsigned& field) {
     unsigned char b[sizeof(Unsigned)];
     int n = readSome(handle, b, sizeof b);
@@ -202,4 +204,39 @@ std::string newFileBeside(const char* path) {
     name = name == std::string::npos ? 0 : name + 1;
     std::size_t dot = p.find('.', name);
     return p.substr(0, dot == std::string::npos ? p.size() : dot) + ".$$$";
+}
+
+int openDataFileAt(const char* path) {
+    int handle = dos::open(path, dos::RDWR | dos::BINARY, dos::PERM_READ | dos::PERM_WRITE);
+    if (handle < 0) {
+        return MSG_CANNOT_ACCESS;
+    }
+    FileIdentity identity;
+    initIdentity(identity);
+    std::int16_t r = readIdentity(identity, handle);
+    if (r != 0) {
+        if (r != FILE_READ_FAILED) {
+            dos::close(handle); // a failed read has closed it already
+        }
+        return MSG_READ_ERROR;
+    }
+    return handle;
+}
+
+int createDataFileAt(const char* path) {
+    int handle = dos::open(path, dos::RDWR | dos::CREAT | dos::TRUNC | dos::BINARY,
+                           dos::PERM_READ | dos::PERM_WRITE);
+    if (handle < 0) {
+        return MSG_CANNOT_ACCESS;
+    }
+    FileIdentity identity;
+    initIdentity(identity);
+    if (writeIdentity(identity, handle) != 0) {
+        if (errno == ENOSPC) {
+            dos::unlink(path);
+            return MSG_DISK_FULL;
+        }
+        return MSG_WRITE_ERROR;
+    }
+    return handle;
 }

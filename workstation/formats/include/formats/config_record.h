@@ -1,13 +1,14 @@
 #pragma once
 // A meter setup: the 176-byte block as the meter sends it ("QD n"), takes it
 // ("PM n") and setup files (.47c) store it, its copy in the PC's byte order for
-// the display, and the meter's threshold scale ("QW 0").
+// the display, and the meter's threshold scale ("QW 0"). The exchanges with the
+// meter are the setup commands'.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-#include "data/data_file.h"
+#include "formats/data_file.h"
 
 constexpr std::size_t CONFIG_BLOCK_SIZE = 176;
 
@@ -80,10 +81,6 @@ struct ConfigBlock {
 // The program-wide threshold scale, 0.0 until "QW 0" has been answered.
 extern float thresholdScale;
 
-// "QW 0": bytes 854..857 of the 986-byte reply, a big-endian IEEE single, into
-// thresholdScale. 0 or the link code (thresholdScale then unchanged).
-std::int16_t getThresholdScale();
-
 // The setup that MAIN_WIN shows.
 struct ConfigRecord {
     ConfigRecord();
@@ -95,11 +92,6 @@ struct ConfigRecord {
     ConfigBlock hostBlock; // rawBlock with its words in the PC's byte order
     std::unique_ptr<SectionHeader> sectionHeader;
 
-    // Reads setup 0..7 from the meter ("QW 0" first while thresholdScale is 0.0,
-    // then "QD n") and converts it. 0 or a link code.
-    std::int16_t getConfiguration(std::int16_t setup);
-    // "PM memory" with rawBlock unchanged. 0, or MSG_COMM_FAILED (-999) for any failure.
-    std::int16_t sendConfiguration(std::int16_t memory);
     // From a handle standing behind the identity block: the section header and the
     // block. 0; -996 (handle closed); -988 not a setup, -978 version, -975 length
     // (handle open). A file that ends early leaves the rest of the block zero.

@@ -1,18 +1,23 @@
-// Picture files (.47s), the PCX export and printing of the picture stream.
+// Decoding the picture stream, picture files (.47s), the PCX export and printing.
+#include "formats/picture_format.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "app/message_table.h"
-#include "app/message_window.h"
 #include "bios/printer.h"
-#include "data/data_file.h"
-#include "data/picture.h"
 #include "dos/file.h"
-#include "kit/event_manager.h"
-#include "kit/globals.h"
+#include "formats/data_file.h"
+#include "formats/message_table.h"
+
+std::uint8_t PictureStream[PICTURE_STREAM_SIZE];
+std::uint8_t PictureBitmap[PICTURE_BITMAP_SIZE];
 
 namespace {
+
+constexpr std::uint8_t ESC = 0x1B;
 
 constexpr std::uint16_t PICTURE_VERSION = 1;
 constexpr std::uint16_t PICTURE_REVISION = 0;
@@ -88,32 +93,64 @@ std::vector<std::uint8_t> pcxImage(const std::uint8_t* stream) {
     return out;
 }
 
-void setPointer(int state) {
-    if (kit::EventManager* em = kit::eventManager()) {
-        em->setDeviceState(kit::DEVICE_MOUSE, state);
-    }
-}
-
 } // namespace
 
-std::int16_t PictureObject::loadPictureFile(int handle) {
-    if (header == nullptr) {
-        header = new SectionHeader;
+int decodeRasterRows(const std::uint8_t* s, std::size_t n, std::uint8_t* bitmap,
+                     std::size_t bitmapSize) {
+    int result = 0;
+    std::size_t pos = 0;
+    std::size_t written = 0;
+    while (pos < n) {
+        while (pos < n && s[pos] != ESC) {
+            ++pos;
+        }
+        if (pos >= n) {
+            break;
+        }
+        ++pos; // the ESC
+        if (n - pos < 2) {
+            break;
+        }
+        bool row = s[pos] == '*' && s[pos + 1] == 'b';
+        pos += 2;
+        if (!row) {
+            continue; // another printer sequence
+        }
+        char digits[6] = {};
+        std::size_t k = 0;
+        while (k < 5 && pos < n && s[pos] != 'W') {
+            digits[k++] = static_cast<char>(s[pos++]);
+        }
+        if (pos >= n) {
+            break;
+        }
+        ++pos; // the "W"
+        long count = std::strtol(digits, nullptr, 10);
+        std::size_t take = count > 0 ? std::min(static_cast<std::size_t>(count), n - pos) : 0;
+        // A stream that announces more than the bitmap holds: the excess is passed over.
+        std::size_t room = bitmapSize - written;
+        std::memcpy(bitmap + written, s + pos, std::min(take, room));
+        written += std::min(take, room);
+        pos += take;
+        result = 1;
     }
-    std::int16_t r = readSectionHeader(*header, handle);
+    return result;
+}
+
+std::int16_t loadPictureStream(SectionHeader& header, int handle, std::uint8_t* stream) {
+    std::int16_t r = readSectionHeader(header, handle);
     if (r != 0) {
         return r;
     }
-    if (header->kind != SECTION_PICTURE) {
+    if (header.kind != SECTION_PICTURE) {
         return WRONG_PICTURE_KIND;
     }
-    if (header->version != PICTURE_VERSION || header->revision != PICTURE_REVISION) {
+    if (header.version != PICTURE_VERSION || header.revision != PICTURE_REVISION) {
         return FILE_BAD_VERSION;
     }
-    if (header->length != PICTURE_STREAM_SIZE) {
+    if (header.length != PICTURE_STREAM_SIZE) {
         return SECTION_BAD_LENGTH;
     }
-    // A file that ends early leaves the rest of the stream as the object cleared it.
     std::size_t got = 0;
     while (got < PICTURE_STREAM_SIZE) {
         int n = dos::read(handle, stream + got, static_cast<unsigned>(PICTURE_STREAM_SIZE - got));
@@ -129,20 +166,17 @@ std::int16_t PictureObject::loadPictureFile(int handle) {
     return 0;
 }
 
-std::int16_t PictureObject::savePictureFile(int handle) {
-    if (header == nullptr) {
-        header = new SectionHeader;
+std::int16_t savePictureStream(SectionHeader& header, int handle, const std::uint8_t* stream) {
+    if (header.extraLength > 0) {
+        delete[] header.extra;
     }
-    if (header->extraLength > 0) {
-        delete[] header->extra;
-    }
-    header->extra = nullptr;
-    header->extraLength = 0;
-    header->kind = SECTION_PICTURE;
-    header->version = PICTURE_VERSION;
-    header->revision = PICTURE_REVISION;
-    header->length = PICTURE_STREAM_SIZE;
-    std::int16_t r = writeSectionHeader(*header, handle);
+    header.extra = nullptr;
+    header.extraLength = 0;
+    header.kind = SECTION_PICTURE;
+    header.version = PICTURE_VERSION;
+    header.revision = PICTURE_REVISION;
+    header.length = PICTURE_STREAM_SIZE;
+    std::int16_t r = writeSectionHeader(header, handle);
     if (r != 0) {
         return r;
     }
@@ -154,7 +188,7 @@ std::int16_t PictureObject::savePictureFile(int handle) {
     return 0;
 }
 
-std::int16_t PictureObject::exportPcx(const char* path) {
+std::int16_t exportPcxImage(const char* path, const std::uint8_t* stream) {
     int handle = dos::open(path, dos::RDWR | dos::CREAT | dos::TRUNC | dos::BINARY,
                            dos::PERM_READ | dos::PERM_WRITE);
     if (handle < 0) {
@@ -181,22 +215,19 @@ std::int16_t PictureObject::exportPcx(const char* path) {
     return 0;
 }
 
-void PictureObject::printPicture(int printer) {
-    if (bios::printerStatus(printer) != bios::PRINTER_READY) {
-        showErrorMessage(MSG_PRINTER_ERROR);
-        return;
-    }
-    setPointer(kit::MOUSE_WAIT);
+bool picturePrinterReady(int printer) {
+    return bios::printerStatus(printer) == bios::PRINTER_READY;
+}
+
+std::int16_t printPictureStream(int printer, const std::uint8_t* stream) {
     for (std::size_t i = 0; i < PICTURE_STREAM_SIZE; ++i) {
         if ((bios::printCharacter(printer, stream[i]) & PRINTER_FAILURE) != 0) {
             bios::endPrintJob(printer);
-            setPointer(kit::MOUSE_NORMAL);
-            showErrorMessage(MSG_PRINTER_ERROR);
-            return;
+            return MSG_PRINTER_ERROR;
         }
     }
     bios::printCharacter(printer, FORM_FEED); // its status does not matter
     // The picture's own form feed ends the job; any 0x0C in the raster was data.
     bios::endPrintJob(printer);
-    setPointer(kit::MOUSE_NORMAL);
+    return 0;
 }

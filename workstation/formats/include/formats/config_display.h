@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-class MAIN_WIN;
 struct ConfigBlock;
 
 // Number ids of the setup window's fields.
@@ -41,9 +40,3 @@ constexpr std::size_t CONFIG_FIELD_TEXTS_MAX = 40;
 // The setup window's title for setup 0..7, or -1 for a setup from a file; the
 // name part holds code page 437 bytes (0xEA ohm, 0xE6 micro).
 std::string configTitle(const ConfigBlock& hostBlock, std::int16_t setup);
-
-// Fills the main window's setup window from its setup record: 1 when written, 0
-// (nothing touched) when the setup's valid word is 0.
-std::int16_t showConfiguration(MAIN_WIN& mainWindow);
-// Sets the setup window's title (configTitle); a named setup's title gets font 3.
-void setConfigTitle(MAIN_WIN& mainWindow, std::int16_t setup);

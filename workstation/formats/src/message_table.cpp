@@ -1,4 +1,4 @@
-#include "app/message_table.h"
+#include "formats/message_table.h"
 
 #include <cstring>
 

@@ -82,6 +82,15 @@ std::int16_t readSectionHeader(SectionHeader& header, int handle);
 // (handle closed).
 std::int16_t writeSectionHeader(const SectionHeader& header, int handle);
 
+// Opens the data file at path for reading and writing and reads its identity block:
+// the handle, standing after the block; MSG_CANNOT_ACCESS when it cannot be opened;
+// MSG_READ_ERROR (handle closed) when the block cannot be read or fails a test.
+int openDataFileAt(const char* path);
+// Creates (or empties) the data file at path and writes the identity block: the
+// handle; MSG_CANNOT_ACCESS when it cannot be created; MSG_DISK_FULL (the file
+// removed again) or MSG_WRITE_ERROR when the block cannot be written.
+int createDataFileAt(const char* path);
+
 // The name a new file is written under beside path, before it replaces the file
 // at path whole (Save As onto an existing file keeps that file until then):
 // path's name with the extension ".$$$".

@@ -1,13 +1,9 @@
-#include "data/config_record.h"
+#include "formats/config_record.h"
 
-#include <cstdio>
 #include <cstring>
 
-#include "app/message_table.h"
 #include "dos/file.h"
-#include "kit/event_manager.h"
-#include "kit/globals.h"
-#include "meter/meter_link.h"
+#include "formats/message_table.h"
 
 const ConfigRun configWordRuns[6] = {
     {0x00, 0x5F}, {0x62, 0x71}, {0x74, 0x83}, {0x86, 0x89}, {0x8E, 0x97}, {0xAC, 0xAF},
@@ -22,22 +18,6 @@ namespace {
 
 constexpr std::int16_t SETUP_FILE_VERSION = 1;
 
-// The hourglass shows for the length of one exchange with the meter, whatever its result.
-class Hourglass {
-public:
-    Hourglass() { set(kit::MOUSE_WAIT); }
-    ~Hourglass() { set(kit::MOUSE_NORMAL); }
-    Hourglass(const Hourglass&) = delete;
-    Hourglass& operator=(const Hourglass&) = delete;
-
-private:
-    static void set(int state) {
-        if (kit::EventManager* em = kit::eventManager()) {
-            em->setDeviceState(kit::DEVICE_MOUSE, state);
-        }
-    }
-};
-
 } // namespace
 
 std::uint16_t ConfigBlock::word(std::size_t offset) const {
@@ -46,42 +26,9 @@ std::uint16_t ConfigBlock::word(std::size_t offset) const {
     return w;
 }
 
-std::int16_t getThresholdScale() {
-    Hourglass wait;
-    return theMeterLink().readThresholdScale(thresholdScale);
-}
-
 ConfigRecord::ConfigRecord() : sectionHeader(std::make_unique<SectionHeader>()) {}
 
 ConfigRecord::~ConfigRecord() = default;
-
-std::int16_t ConfigRecord::getConfiguration(std::int16_t setup) {
-    if (thresholdScale == 0.0f) {
-        std::int16_t r = getThresholdScale();
-        if (r != 0) {
-            return r;
-        }
-    }
-    std::int16_t r;
-    {
-        Hourglass wait;
-        r = theMeterLink().readSetup(setup, rawBlock.bytes);
-    }
-    if (r != 0) {
-        return r;
-    }
-    convertConfigBlock();
-    return 0;
-}
-
-std::int16_t ConfigRecord::sendConfiguration(std::int16_t memory) {
-    std::int16_t r;
-    {
-        Hourglass wait;
-        r = theMeterLink().sendSetup(memory, rawBlock.bytes);
-    }
-    return r == 0 ? 0 : MSG_COMM_FAILED;
-}
 
 void ConfigRecord::convertConfigBlock() {
     hostBlock = rawBlock;
