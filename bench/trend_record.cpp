@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "app/codes.h"
 #include "app/connection.h"
 #include "app/trend_commands.h"
 #include "bench_support.h"
 #include "bench_workstation.h"
-#include "data/trend_window.h"
 #include "kit/memory_display.h"
+#include "views/codes.h"
+#include "views/trend_window.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/comm_dialog.h"
-#include "app/comm_settings.h"
+#include "app/comm_settings_file.h"
 #include "app/connection.h"
-#include "app/status_field.h"
+#include "app/status_line.h"
 #include "dos/file.h"
 #include "dos/path.h"
 #include "meter/meter_link.h"
+#include "views/comm_dialog.h"
 #include "workbench.h"
 
 using namespace apptest;

@@ -4,13 +4,13 @@
 #include <sstream>
 
 #include "app/connection.h"
-#include "app/message_window.h"
 #include "app/setup_commands.h"
-#include "app/status_field.h"
-#include "dialogs/config_dialogs.h"
+#include "app/status_line.h"
 #include "formats/config_record.h"
 #include "kit/shown_text.h"
 #include "meter/meter_link.h"
+#include "views/config_dialogs.h"
+#include "views/message_window.h"
 #include "workbench.h"
 
 using namespace apptest;

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "app/connection.h"
-#include "app/status_field.h"
+#include "app/status_line.h"
 #include "dos/path.h"
 #include "meter/meter_link.h"
 

@@ -1,13 +1,13 @@
 #include "app/connection.h"
 
-#include "app/codes.h"
 #include "app/main_win.h"
-#include "app/message_window.h"
-#include "app/status_field.h"
+#include "app/status_line.h"
 #include "kit/event_manager.h"
 #include "kit/globals.h"
 #include "meter/meter_link.h"
 #include "meter/meter_search.h"
+#include "views/codes.h"
+#include "views/message_window.h"
 
 using namespace kit;
 

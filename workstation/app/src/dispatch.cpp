@@ -1,21 +1,21 @@
 // MAIN_WIN's command dispatcher.
 #include <cstdio>
 
-#include "app/codes.h"
-#include "app/comm_dialog.h"
-#include "app/comm_settings.h"
+#include "app/comm_settings_file.h"
 #include "app/connection.h"
 #include "app/main_win.h"
-#include "app/message_window.h"
 #include "app/picture_commands.h"
 #include "app/setup_commands.h"
-#include "app/status_field.h"
+#include "app/status_line.h"
 #include "app/trend_commands.h"
 #include "kit/event_manager.h"
 #include "kit/globals.h"
 #include "kit/help.h"
 #include "kit/window_manager.h"
 #include "meter/meter_link.h"
+#include "views/codes.h"
+#include "views/comm_dialog.h"
+#include "views/message_window.h"
 
 using namespace kit;
 

@@ -2,10 +2,7 @@
 
 #include <cstdio>
 
-#include "app/codes.h"
-#include "app/status_field.h"
-#include "data/trend_window.h"
-#include "dialogs/directory_service.h"
+#include "app/status_line.h"
 #include "dos/path.h"
 #include "formats/config_record.h"
 #include "kit/controls.h"
@@ -15,6 +12,9 @@
 #include "kit/window_manager.h"
 #include "pc/memory.h"
 #include "utilities/utilities.h"
+#include "views/codes.h"
+#include "views/directory_service.h"
+#include "views/trend_window.h"
 
 using namespace kit;
 
@@ -59,6 +59,22 @@ MAIN_WIN::MAIN_WIN() : UIW_WINDOW("MAIN_WIN") {
     // The file selection window, kept for the program's life, with its type items.
     pc::heapMinimize();
     directoryService = new DIRECTORY_SERVICE(this);
+    directoryService->ownerRelease = [this](DIRECTORY_SERVICE& window) {
+        if (directoryService != &window) {
+            return;
+        }
+        // The type items that Open or Save As took out of the list go now, the others
+        // with the list.
+        auto* types = dynamic_cast<UIW_WINDOW*>(typeList);
+        for (UI_WINDOW_OBJECT*& item : typeItems) {
+            if (item != nullptr && (types == nullptr || !types->hasChild(item))) {
+                delete item;
+            }
+            item = nullptr;
+        }
+        typeList = nullptr;
+        directoryService = nullptr;
+    };
     typeList = findNumber(*directoryService, FIELD_TYPE_LIST);
     const int typeNumbers[] = {TYPE_TREND, TYPE_PICTURE, TYPE_CONFIG, TYPE_PCX, TYPE_ALL};
     for (int i = 0; i < 5; ++i) {

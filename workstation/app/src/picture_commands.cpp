@@ -3,18 +3,18 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/codes.h"
 #include "app/connection.h"
 #include "app/main_win.h"
-#include "app/message_window.h"
-#include "app/status_field.h"
-#include "data/picture.h"
+#include "app/status_line.h"
 #include "dos/file.h"
 #include "kit/controls.h"
 #include "kit/display.h"
 #include "kit/event_manager.h"
 #include "kit/globals.h"
 #include "meter/meter_link.h"
+#include "views/codes.h"
+#include "views/message_window.h"
+#include "views/picture.h"
 
 using namespace kit;
 

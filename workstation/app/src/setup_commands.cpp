@@ -3,13 +3,9 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/codes.h"
 #include "app/connection.h"
 #include "app/main_win.h"
-#include "app/message_window.h"
-#include "app/status_field.h"
-#include "data/setup_window.h"
-#include "dialogs/config_dialogs.h"
+#include "app/status_line.h"
 #include "dos/file.h"
 #include "formats/config_record.h"
 #include "kit/display.h"
@@ -17,6 +13,10 @@
 #include "kit/globals.h"
 #include "kit/window_manager.h"
 #include "meter/meter_link.h"
+#include "views/codes.h"
+#include "views/config_dialogs.h"
+#include "views/message_window.h"
+#include "views/setup_window.h"
 
 using namespace kit;
 

@@ -5,19 +5,20 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/codes.h"
 #include "app/connection.h"
 #include "app/main_win.h"
-#include "app/message_window.h"
 #include "app/startup.h"
-#include "app/status_field.h"
-#include "data/trend_window.h"
+#include "app/status_line.h"
 #include "dos/file.h"
 #include "dos/runtime.h"
 #include "formats/data_file.h"
 #include "kit/display.h"
 #include "kit/globals.h"
+#include "kit/window_manager.h"
 #include "meter/meter_link.h"
+#include "views/codes.h"
+#include "views/message_window.h"
+#include "views/trend_window.h"
 
 using namespace kit;
 
@@ -204,12 +205,37 @@ void doOpenTrend(MAIN_WIN& w) {
     menuStateTrendShown(w);
 }
 
+std::int16_t pollTrendSample(MeterLinkSession& link, TrendWindow& window) {
+    std::int16_t waiting = link.dataWaiting();
+    if (waiting == LINK_FAILED || waiting == 0) {
+        return waiting;
+    }
+    char buffer[TREND_LINE_BUFFER];
+    std::int16_t r = link.readReadingLine(buffer, TREND_LINE_BUFFER);
+    if (r != 0) {
+        // The line read with a line error is dropped. The port latches the error
+        // until it is reopened: clear it, or every later line would be dropped too.
+        if (r >= LINK_BREAK && r <= LINK_OVERRUN) {
+            link.clearLineStatus();
+        }
+        return LINK_FAILED;
+    }
+    if (window.recordTrendLine(buffer) == 1) {
+        return 1;
+    }
+    if (WindowManager* wm = kit::windowManager()) {
+        wm->handleEvent(KitEvent(CMD_TREND_STOP, 0));
+    }
+    showErrorMessage(MSG_TREND_DISK_ERROR, buffer);
+    return MSG_TREND_DISK_ERROR;
+}
+
 void trendPass(MAIN_WIN& w) {
     if (w.trendRunning == 0 || !trendShown(w)) {
         return;
     }
     w.trendWindow->updateTrendClock();
-    w.trendWindow->pollTrendSample();
+    pollTrendSample(theMeterLink(), *w.trendWindow);
     // While characters wait the notification stays set, so the loop's event poll does
     // not wait; once none waits it is taken back and the poll waits for the next byte.
     // A byte that slips in between the two is still in the receive buffer and is

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/comm_settings.h"
-#include "app/status_text.h"
+#include "formats/comm_settings.h"
 #include "kit/window.h"
+#include "views/status_text.h"
 
 namespace kit {
 class Display;
