@@ -85,7 +85,7 @@ int MAIN_WIN::handleEvent(const KitEvent& event) {
         showStatus(*this, STATUS_PRINTING);
         printShownPicture(*this);
         printShownTrend(*this);
-        showConnectionStatus();
+        showConnectionStatus(*this);
         return code;
     case CMD_GET_PICTURE:
         getPictureCommand(*this);

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "app/status_line.h"
 #include "dos/path.h"
 #include "formats/config_record.h"
 #include "kit/controls.h"
@@ -14,6 +13,7 @@
 #include "utilities/utilities.h"
 #include "views/codes.h"
 #include "views/directory_service.h"
+#include "views/status_field.h"
 #include "views/trend_window.h"
 
 using namespace kit;
@@ -248,10 +248,6 @@ void MAIN_WIN::setTitleName(const char* name) {
     char title[DATA_PATH_SIZE + 16];
     std::snprintf(title, sizeof title, "Quillon 470 - %s", name);
     handleRequest(REQ_SET_TEXT, title);
-}
-
-void MAIN_WIN::showConnectionStatus() {
-    showStatus(*this, connected != 0 ? STATUS_CONNECTED : STATUS_NO_CONNECTION);
 }
 
 void titleFontOn350Lines(UIW_WINDOW& window) {

@@ -94,7 +94,7 @@ void doGetPicture(MAIN_WIN& w) {
     }
     if (picture(w)->decodePicture() == 0) {
         showErrorMessage(MSG_BAD_PICTURE);
-        w.showConnectionStatus();
+        showConnectionStatus(w);
         menuStateNoData(w);
         discardPicture(w);
         return;
@@ -102,7 +102,7 @@ void doGetPicture(MAIN_WIN& w) {
     w.setTitleName("(Untitled)");
     w.savedFlag = 0;
     showPictureWindow(w);
-    w.showConnectionStatus();
+    showConnectionStatus(w);
     menuStatePictureShown(w);
     w.handleEvent(KitEvent(EV_REDISPLAY, 0));
 }
@@ -139,7 +139,7 @@ void doOpenPicture(MAIN_WIN& w) {
     }
     w.setTitleName(w.dataFileName);
     showPictureWindow(w);
-    w.showConnectionStatus();
+    showConnectionStatus(w);
 }
 
 void printShownPicture(MAIN_WIN& w) {

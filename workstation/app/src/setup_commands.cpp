@@ -196,7 +196,7 @@ void doOpenConfig(MAIN_WIN& w) {
     titleFontOn350Lines(*w.configWindow);
     sendSelf(w, EV_REDISPLAY);
     showConfiguration(w.configWindow, w.configRecord);
-    w.showConnectionStatus();
+    showConnectionStatus(w);
     setConfigTitle(w.configWindow, w.configRecord, -1);
 }
 
@@ -222,7 +222,7 @@ void sendConfigCommand(MAIN_WIN& w) {
 
     if (w.connected == 0) {
         ensureConnected(w);
-        w.showConnectionStatus();
+        showConnectionStatus(w);
         if (w.connected == 0) {
             return;
         }

@@ -7,6 +7,10 @@
 
 using namespace kit;
 
+void showConnectionStatus(MAIN_WIN& mainWindow) {
+    showStatus(mainWindow, mainWindow.connected != 0 ? STATUS_CONNECTED : STATUS_NO_CONNECTION);
+}
+
 void setStatusText(MAIN_WIN& mainWindow, const char* text) {
     if (mainWindow.statusLine != nullptr) {
         mainWindow.statusLine->handleRequest(REQ_SET_TEXT, const_cast<char*>(text),

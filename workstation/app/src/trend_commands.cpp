@@ -7,7 +7,6 @@
 
 #include "app/connection.h"
 #include "app/main_win.h"
-#include "app/startup.h"
 #include "app/status_line.h"
 #include "dos/file.h"
 #include "dos/runtime.h"
@@ -201,7 +200,7 @@ void doOpenTrend(MAIN_WIN& w) {
     dos::strupr(w.dataFileName);
     w.setTitleName(w.dataFileName);
     titleFontOn350Lines(*w.trendWindow);
-    w.showConnectionStatus();
+    showConnectionStatus(w);
     menuStateTrendShown(w);
 }
 

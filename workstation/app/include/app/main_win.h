@@ -44,8 +44,6 @@ public:
     void closeDataWindow();
     // The title "Quillon 470 - name".
     void setTitleName(const char* name);
-    // The status line's connected or not-connected text, as `connected` says.
-    void showConnectionStatus();
     // Modal question in YES_NO_CAN_DIAG: ANSWER_YES, ANSWER_NO, ANSWER_CANCEL (also
     // ESC) or ANSWER_NONE when the dialog went away unanswered.
     std::int16_t askYesNoCancel(const char* title, const char* text, std::int16_t preselectNo);

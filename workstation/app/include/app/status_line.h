@@ -11,6 +11,8 @@ class MAIN_WIN;
 
 // Shows state's text (0..8; other states change nothing).
 void showStatus(MAIN_WIN& mainWindow, std::int16_t state);
+// The status line's connected or not-connected text, as mainWindow's `connected` says.
+void showConnectionStatus(MAIN_WIN& mainWindow);
 // Puts text on the status line.
 void setStatusText(MAIN_WIN& mainWindow, const char* text);
 
