@@ -16,14 +16,7 @@
 
 using namespace kit;
 
-std::int16_t installDone = 0;
-
 namespace {
-
-CommandProcessor& commandProcessor() {
-    static CommandProcessor p;
-    return p;
-}
 
 // The data file as a host path: the kit reads host files, while the current
 // directory of the current drive is the dos layer's.
@@ -33,17 +26,6 @@ std::string dataFilePath(const char* name) {
 }
 
 } // namespace
-
-int runCommand(const char* command) {
-    if (commandProcessor()) {
-        return commandProcessor()(command);
-    }
-    return dos::system(command);
-}
-
-void setCommandProcessorForTests(CommandProcessor processor) {
-    commandProcessor() = std::move(processor);
-}
 
 std::int16_t probeFloppy(std::int16_t drive) {
     unsigned char sector[bios::SECTOR_SIZE];

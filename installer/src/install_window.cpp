@@ -4,13 +4,35 @@
 #include <cstring>
 #include <string>
 
+#include "dos/command.h"
 #include "dos/path.h"
-#include "installer/install.h"
 #include "kit/event_manager.h"
 #include "kit/globals.h"
 #include "kit/window_manager.h"
 
 using namespace kit;
+
+std::int16_t installDone = 0;
+
+namespace {
+
+CommandProcessor& commandProcessor() {
+    static CommandProcessor p;
+    return p;
+}
+
+} // namespace
+
+int runCommand(const char* command) {
+    if (commandProcessor()) {
+        return commandProcessor()(command);
+    }
+    return dos::system(command);
+}
+
+void setCommandProcessorForTests(CommandProcessor processor) {
+    commandProcessor() = std::move(processor);
+}
 
 namespace {
 

@@ -8,9 +8,6 @@
 // Free memory below this asks whether to go on.
 constexpr std::int32_t INSTALL_MEMORY_THRESHOLD = 161000;
 
-// 1 once the last program file has been copied.
-extern std::int16_t installDone;
-
 // The whole program; its exit code is always 0.
 int installMain();
 
@@ -31,11 +28,3 @@ INSTALL_WINDOW* showInstallWindow(kit::Display& display, kit::WindowManager& win
 
 // The classes insui.dat may use, and no user functions.
 void installInstallerTables();
-
-// Runs a command line through the command processor (dos::system unless a
-// test replaced it); its result.
-int runCommand(const char* command);
-// Tests: run commands with `processor` instead; an empty function restores
-// the command processor.
-using CommandProcessor = std::function<int(const char* command)>;
-void setCommandProcessorForTests(CommandProcessor processor);

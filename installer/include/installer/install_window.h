@@ -2,8 +2,20 @@
 // The installation window and the installer's message window.
 
 #include <cstdint>
+#include <functional>
 
 #include "kit/window.h"
+
+// 1 once the last program file has been copied.
+extern std::int16_t installDone;
+
+// Runs a command line through the command processor (dos::system unless a
+// test replaced it); its result.
+int runCommand(const char* command);
+// Tests: run commands with `processor` instead; an empty function restores
+// the command processor.
+using CommandProcessor = std::function<int(const char* command)>;
+void setCommandProcessorForTests(CommandProcessor processor);
 
 // Child ids and button codes of insui.dat.
 constexpr int FIELD_DESTINATION = 3;

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "pc/clock.h"
-#include "serial/serial.h"
+#include "serial/serial_codes.h"
 #include "serial/termios_speed.h"
 
 namespace serial {
