@@ -33,8 +33,8 @@ std::string MemoryPort::written() {
     return written_;
 }
 
-int MemoryPort::writeBytes(const std::uint8_t* data, int count, bool wait, std::int32_t timeoutMs,
-                           bool allOrNothing) {
+int MemoryPort::writeBytes(const std::uint8_t* data, int count, bool wait,
+                           std::int32_t timeoutMs, bool allOrNothing) {
     if (failWrite_) {
         transferCount = 0;
         return SERIAL_IO_ERROR;

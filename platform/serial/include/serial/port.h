@@ -48,8 +48,8 @@ public:
     // Operations behind the serial* functions.
     int clearOutput();
     int drainInput();
-    virtual int writeBytes(const std::uint8_t* data, int count, bool wait, std::int32_t timeoutMs,
-                           bool allOrNothing);
+    virtual int writeBytes(const std::uint8_t* data, int count, bool wait,
+                           std::int32_t timeoutMs, bool allOrNothing);
     int readLine(char* buffer, int size, int terminator, std::int32_t timeoutMs);
     int readBlock(std::uint8_t* buffer, int count, std::int32_t timeoutMs);
     virtual int peek();
