@@ -3,6 +3,7 @@
 
 #include "app/comm_settings_file.h"
 #include "app/connection.h"
+#include "app/file_commands.h"
 #include "app/main_win.h"
 #include "app/picture_commands.h"
 #include "app/setup_commands.h"
@@ -64,13 +65,13 @@ int MAIN_WIN::handleEvent(const KitEvent& event) {
         exitCommand();
         return code;
     case CMD_OPEN:
-        openCommand();
+        FileCommands(*this).openCommand();
         return code;
     case DO_OPEN_DIALOG:
-        fileOpen(DO_OPEN_DIALOG);
+        FileCommands(*this).fileOpen(DO_OPEN_DIALOG);
         return code;
     case CMD_SAVE_AS:
-        fileSaveAs(CMD_SAVE_AS);
+        FileCommands(*this).fileSaveAs(CMD_SAVE_AS);
         return code;
     case EV_TERMINATE:
         terminateSession();

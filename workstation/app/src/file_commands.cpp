@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "app/file_commands.h"
+
 #include "app/main_win.h"
 #include "bios/disk.h"
 #include "dos/file.h"
@@ -44,69 +46,71 @@ bool sameFile(const char* a, const char* b) {
 
 } // namespace
 
-void MAIN_WIN::openCommand() {
-    if (savedFlag == 0 && askSaveChanges("Save As", SAVE_QUESTION) == 0) {
+const DataKind* kindOfPath(const char* path) {
+    const char* dot = std::strrchr(path, '.');
+    if (dot == nullptr) {
+        return nullptr;
+    }
+    for (const DataKind& kind : dataKinds) {
+        if (kind.extension != nullptr && std::strcmp(dot, kind.extension) == 0) {
+            return &kind;
+        }
+    }
+    return nullptr;
+}
+
+void FileCommands::openCommand() {
+    if (w.savedFlag == 0 && w.askSaveChanges("Save As", SAVE_QUESTION) == 0) {
         return;
     }
-    sendSelf(DO_OPEN_DIALOG);
+    w.sendSelf(DO_OPEN_DIALOG);
 }
-
-namespace {
 
 // The type list offers the kinds that Open reads (keeping the type chosen last,
-// .pcx aside) or that the shown data can be saved as (shown: 1 trend, 2 picture,
-// 3 setup, 0 none).
-void arrangeTypes(UIW_WINDOW& types, UI_WINDOW_OBJECT* const (&typeItems)[5], bool open,
-                  int shown) {
-    UI_WINDOW_OBJECT* before = types.current();
-    for (UI_WINDOW_OBJECT* item : typeItems) {
-        types.removeObject(item);
+// unless Open does not read it), or those that the shown data can be saved as.
+void FileCommands::arrangeTypes(bool open) {
+    auto* types = dynamic_cast<UIW_WINDOW*>(w.typeList);
+    if (types == nullptr) {
+        return;
     }
-    auto offer = [&types](UI_WINDOW_OBJECT* item) {
-        if (item != nullptr) {
-            types.addObject(item);
-        }
-    };
-    UI_WINDOW_OBJECT* trend = typeItems[0];
-    UI_WINDOW_OBJECT* picture = typeItems[1];
-    UI_WINDOW_OBJECT* config = typeItems[2];
-    UI_WINDOW_OBJECT* pcx = typeItems[3];
-    UI_WINDOW_OBJECT* all = typeItems[4];
-    if (open) {
-        offer(trend);
-        offer(picture);
-        offer(config);
-        offer(all);
-        if (before != nullptr && before != pcx) {
-            types.addObject(before);
-        }
-    } else if (shown == 1) {
-        offer(trend);
-        offer(all);
-    } else if (shown == 2) {
-        offer(picture);
-        offer(pcx);
-        offer(all);
-    } else if (shown == 3) {
-        offer(config);
-        offer(all);
+    UI_WINDOW_OBJECT* before = types->current();
+    for (UI_WINDOW_OBJECT* item : w.typeItems) {
+        types->removeObject(item);
     }
-    types.redisplay();
+    bool offered = false;
+    UI_WINDOW_OBJECT* every = nullptr;
+    for (std::size_t i = 0; i < DATA_KIND_COUNT; ++i) {
+        const DataKind& kind = dataKinds[i];
+        UI_WINDOW_OBJECT* item = w.typeItems[i];
+        if (kind.extension == nullptr) {
+            every = item;
+            continue;
+        }
+        bool offer = open ? kind.openCode != 0 : kind.holdsShown != nullptr && kind.holdsShown(w);
+        if (offer && item != nullptr) {
+            types->addObject(item);
+        }
+        offered = offered || offer;
+        if (item == before && kind.openCode == 0) {
+            before = nullptr; // not one Open reads
+        }
+    }
+    if ((open || offered) && every != nullptr) {
+        types->addObject(every);
+    }
+    if (open && before != nullptr) {
+        types->addObject(before);
+    }
+    types->redisplay();
 }
-
-} // namespace
 
 // Open and Save As come here twice. The first time the file selection window is
 // shown, titled for the command, with its types and list; null then (and without a
 // window manager or file window). The second time, the window is still shown and
 // holds the answer: the window is returned.
-int MAIN_WIN::shownKind() const {
-    return isChild(trendWindow) ? 1 : isChild(pictureWindow) ? 2 : isChild(configWindow) ? 3 : 0;
-}
-
-DIRECTORY_SERVICE* MAIN_WIN::fileWindowAnswer(int command, bool open) {
+DIRECTORY_SERVICE* FileCommands::fileWindowAnswer(int command, bool open) {
     WindowManager* wm = kit::windowManager();
-    DIRECTORY_SERVICE* ds = directoryService;
+    DIRECTORY_SERVICE* ds = w.directoryService;
     if (wm == nullptr || ds == nullptr) {
         return nullptr;
     }
@@ -115,10 +119,14 @@ DIRECTORY_SERVICE* MAIN_WIN::fileWindowAnswer(int command, bool open) {
     }
     ds->openingCommand = static_cast<std::int16_t>(command);
     ds->handleRequest(REQ_SET_TEXT, const_cast<char*>(open ? "Open" : "Save As"));
-    if (auto* types = dynamic_cast<UIW_WINDOW*>(typeList)) {
-        int shown = shownKind();
-        arrangeTypes(*types, typeItems, open, shown);
+    // The items are taken from the list once, and given back as the window goes.
+    if (w.typeItems.empty()) {
+        for (const DataKind& kind : dataKinds) {
+            w.typeItems.push_back(static_cast<UI_WINDOW_OBJECT*>(
+                ds->handleRequest(REQ_FIND_BY_NUMBER, nullptr, kind.typeItem)));
+        }
     }
+    arrangeTypes(open);
     wm->addWindow(ds);
     if (auto* field = static_cast<UI_WINDOW_OBJECT*>(
             ds->handleRequest(REQ_FIND_BY_NAME, const_cast<char*>("FILE_STRING")))) {
@@ -134,74 +142,55 @@ DIRECTORY_SERVICE* MAIN_WIN::fileWindowAnswer(int command, bool open) {
     return nullptr;
 }
 
-void MAIN_WIN::fileOpen(int command) {
+void FileCommands::fileOpen(int command) {
     DIRECTORY_SERVICE* ds = fileWindowAnswer(command, true);
     if (ds == nullptr) {
         return;
     }
-    ds->getSelection(dataFilePath, dataFileName);
+    ds->getSelection(w.dataFilePath, w.dataFileName);
     if (checkFileName() == 0) {
         return;
     }
     if (dataFileExists() == 0) {
-        showErrorMessage(MSG_NOT_VALID_PATH, dataFilePath);
+        showErrorMessage(MSG_NOT_VALID_PATH, w.dataFilePath);
         return;
     }
-    auto* types = dynamic_cast<UIW_WINDOW*>(typeList);
-    auto choose = [types](UI_WINDOW_OBJECT* item) {
-        if (types != nullptr && item != nullptr) {
-            types->addObject(item);
-        }
-    };
-    bool opened = false;
-    switch (fileKind()) {
-    case 1:
-        choose(typeItems[0]);
-        sendSelf(DO_OPEN_TREND);
-        opened = isChild(trendWindow);
-        break;
-    case 2:
-        choose(typeItems[1]);
-        sendSelf(DO_OPEN_PICTURE);
-        opened = isChild(pictureWindow);
-        break;
-    case 3:
-        choose(typeItems[2]);
-        sendSelf(DO_OPEN_CONFIG);
-        opened = isChild(configWindow);
-        break;
-    default:
-        showErrorMessage(MSG_NOT_VALID_PATH, dataFilePath);
+    const DataKind* kind = kindOfPath(w.dataFilePath);
+    if (kind == nullptr || kind->openCode == 0) {
+        showErrorMessage(MSG_NOT_VALID_PATH, w.dataFilePath);
         return;
     }
-    if (opened) {
+    auto* types = dynamic_cast<UIW_WINDOW*>(w.typeList);
+    UI_WINDOW_OBJECT* item = w.typeItems[static_cast<std::size_t>(kind - dataKinds)];
+    if (types != nullptr && item != nullptr) {
+        types->addObject(item);
+    }
+    w.sendSelf(kind->openCode);
+    if (kind->holdsShown(w)) {
         kit::windowManager()->removeWindow(ds);
-        savedFlag = 1;
+        w.savedFlag = 1;
     }
 }
 
-void MAIN_WIN::fileSaveAs(int command) {
+void FileCommands::fileSaveAs(int command) {
     DIRECTORY_SERVICE* ds = fileWindowAnswer(command, false);
     if (ds == nullptr) {
         return;
     }
     WindowManager* wm = kit::windowManager();
-    ds->getSelection(dataFilePath, dataFileName);
+    ds->getSelection(w.dataFilePath, w.dataFileName);
     if (checkFileName() == 0) {
         return;
     }
-    int chosen = fileKind();
-    int shown = shownKind();
-    if (chosen == 4 && shown == 2) {
-        shown = 4;
-    }
-    if (chosen != shown) {
+    const DataKind* chosen = kindOfPath(w.dataFilePath);
+    if (chosen == nullptr || chosen->save == SaveStyle::none || chosen->holdsShown == nullptr ||
+        !chosen->holdsShown(w)) {
         showErrorMessage(MSG_BAD_EXTENSION);
         return;
     }
-    if (dataFilePath[0] == 'a' || dataFilePath[0] == 'b') {
-        if (checkFloppyWritable(dataFilePath[0] - 'a') == 1) {
-            char letter[2] = {dataFilePath[0], '\0'};
+    if (w.dataFilePath[0] == 'a' || w.dataFilePath[0] == 'b') {
+        if (checkFloppyWritable(w.dataFilePath[0] - 'a') == 1) {
+            char letter[2] = {w.dataFilePath[0], '\0'};
             showErrorMessage(MSG_DISK_PROTECTED, letter);
             return;
         }
@@ -209,8 +198,8 @@ void MAIN_WIN::fileSaveAs(int command) {
     if (dataFileExists() == 1) {
         char question[DATA_PATH_SIZE + 64];
         std::snprintf(question, sizeof question,
-                      "The file %s already exists, do you want to overwrite it?", dataFilePath);
-        std::int16_t answer = askYesNoCancel("Save As", question, 1);
+                      "The file %s already exists, do you want to overwrite it?", w.dataFilePath);
+        std::int16_t answer = w.askYesNoCancel("Save As", question, 1);
         if (answer == ANSWER_CANCEL) {
             wm->removeWindow(ds);
             return;
@@ -219,61 +208,65 @@ void MAIN_WIN::fileSaveAs(int command) {
             return;
         }
     }
-    if (!saveShown(chosen)) {
+    if (!saveShown(*chosen)) {
         return;
     }
-    savedFlag = 1;
+    w.savedFlag = 1;
     wm->removeWindow(ds);
 }
 
-bool MAIN_WIN::saveShown(int kind) {
-    if (kind == 1) {
-        bool onItself = sameFile(dataFilePath, trendWindow->trendFilePath);
-        if (trendRunning == 1) {
-            sendSelf(CMD_TREND_STOP);
-        }
-        // The file must be one the program can write. It is not emptied: an existing
-        // file stays whole until the trend replaces it (and the trend shown may live
-        // in it already).
-        bool created = false;
-        if (!onItself) {
-            created = dataFileExists() == 0;
-            int handle = dos::open(dataFilePath, dos::RDWR | dos::CREAT | dos::BINARY,
-                                   dos::PERM_READ | dos::PERM_WRITE);
-            if (handle < 0) {
-                showErrorMessage(MSG_CANNOT_ACCESS, dataFilePath);
-                return false;
-            }
-            dos::close(handle);
-        }
-        int r = saveShownTrend();
-        if (r == MSG_DISK_FULL) {
-            showErrorMessage(MSG_DISK_FULL, dataFileName);
-            if (created) {
-                dos::unlink(dataFilePath); // the empty file made above; an old one stays
-            }
+bool FileCommands::saveTrend(const DataKind& kind) {
+    bool onItself = sameFile(w.dataFilePath, w.trendWindow->trendFilePath);
+    if (w.trendRunning == 1) {
+        w.sendSelf(CMD_TREND_STOP);
+    }
+    // The file must be one the program can write. It is not emptied: an existing
+    // file stays whole until the trend replaces it (and the trend shown may live
+    // in it already).
+    bool created = false;
+    if (!onItself) {
+        created = dataFileExists() == 0;
+        int handle = dos::open(w.dataFilePath, dos::RDWR | dos::CREAT | dos::BINARY,
+                               dos::PERM_READ | dos::PERM_WRITE);
+        if (handle < 0) {
+            showErrorMessage(MSG_CANNOT_ACCESS, w.dataFilePath);
             return false;
         }
-        if (r != 0) {
-            showErrorMessage(MSG_WRITE_ERROR, dataFileName);
-            return false;
+        dos::close(handle);
+    }
+    int r = kind.write(w, -1, w.dataFilePath);
+    if (r == MSG_DISK_FULL) {
+        showErrorMessage(MSG_DISK_FULL, w.dataFileName);
+        if (created) {
+            dos::unlink(w.dataFilePath); // the empty file made above; an old one stays
         }
-        setTitleName(dataFileName);
-        return true;
+        return false;
+    }
+    if (r != 0) {
+        showErrorMessage(MSG_WRITE_ERROR, w.dataFileName);
+        return false;
+    }
+    w.setTitleName(w.dataFileName);
+    return true;
+}
+
+bool FileCommands::saveShown(const DataKind& kind) {
+    if (kind.save == SaveStyle::trendFile) {
+        return saveTrend(kind);
     }
     // The new file is written beside the old one and takes its place only when it
     // is whole, so a failed write keeps the old file.
-    const std::string fresh = newFileBeside(dataFilePath);
+    const std::string fresh = newFileBeside(w.dataFilePath);
     int r = -1;
-    if (kind == 4) {
-        r = exportShownPicture(fresh.c_str());
+    if (kind.save == SaveStyle::plainFile) {
+        r = kind.write(w, -1, fresh.c_str());
     } else {
-        int handle = createDataFileAt(fresh.c_str());
+        int handle = w.createDataFileAt(fresh.c_str());
         if (handle < 0) {
             dos::remove(fresh.c_str());
             return false;
         }
-        r = kind == 2 ? saveShownPicture(handle) : saveShownSetup(handle);
+        r = kind.write(w, handle, nullptr);
         if (r == 0) {
             r = dos::commit(handle);
             int error = errno;
@@ -283,65 +276,46 @@ bool MAIN_WIN::saveShown(int kind) {
     }
     if (r != 0) {
         if (errno == ENOSPC) {
-            showErrorMessage(MSG_DISK_FULL, dataFileName);
+            showErrorMessage(MSG_DISK_FULL, w.dataFileName);
         } else {
-            showErrorMessage(MSG_WRITE_ERROR, dataFileName);
+            showErrorMessage(MSG_WRITE_ERROR, w.dataFileName);
         }
         dos::remove(fresh.c_str());
         return false;
     }
-    if (dos::replace(fresh.c_str(), dataFilePath) != 0) {
+    if (dos::replace(fresh.c_str(), w.dataFilePath) != 0) {
         // A read-only file in the way, as creating it would have found.
-        showErrorMessage(kind == 4 ? MSG_WRITE_ERROR : MSG_CANNOT_ACCESS, dataFileName);
+        showErrorMessage(kind.save == SaveStyle::plainFile ? MSG_WRITE_ERROR : MSG_CANNOT_ACCESS,
+                         w.dataFileName);
         dos::remove(fresh.c_str());
         return false;
     }
-    setTitleName(dataFileName);
+    w.setTitleName(w.dataFileName);
     return true;
 }
 
-std::int16_t MAIN_WIN::checkFileName() {
+std::int16_t FileCommands::checkFileName() {
     char name[DATA_PATH_SIZE];
-    std::snprintf(name, sizeof name, "%s", dataFileName);
+    std::snprintf(name, sizeof name, "%s", w.dataFileName);
     if (std::strchr(name, ' ') != nullptr) {
-        showErrorMessage(MSG_NOT_VALID_PATH, dataFileName);
+        showErrorMessage(MSG_NOT_VALID_PATH, w.dataFileName);
         return 0;
     }
     const char* dot = std::strchr(name, '.');
     std::size_t extension = dot != nullptr ? std::strlen(dot) : 0;
     if (extension > 4) {
-        showErrorMessage(MSG_EXTENSION_TOO_LONG, dataFileName);
+        showErrorMessage(MSG_EXTENSION_TOO_LONG, w.dataFileName);
         return 0;
     }
     std::size_t base = dot != nullptr ? static_cast<std::size_t>(dot - name) : std::strlen(name);
     if (base > 8) {
-        showErrorMessage(MSG_NAME_TOO_LONG, dataFileName);
+        showErrorMessage(MSG_NAME_TOO_LONG, w.dataFileName);
         return 0;
     }
     return 1;
 }
 
-std::int16_t MAIN_WIN::fileKind() {
-    const char* dot = std::strrchr(dataFilePath, '.');
-    if (dot == nullptr) {
-        return 5;
-    }
-    if (std::strcmp(dot, ".47s") == 0) {
-        return 2;
-    }
-    if (std::strcmp(dot, ".47t") == 0) {
-        return 1;
-    }
-    if (std::strcmp(dot, ".47c") == 0) {
-        return 3;
-    }
-    if (std::strcmp(dot, ".pcx") == 0) {
-        return 4;
-    }
-    return 5;
-}
-
-std::int16_t MAIN_WIN::checkFloppyWritable(int drive) {
+std::int16_t FileCommands::checkFloppyWritable(int drive) {
     // The sector read is written back unchanged.
     unsigned char sector[bios::SECTOR_SIZE];
     if (!bios::probeFloppySector(bios::DISK_READ, drive, sector))
@@ -349,8 +323,8 @@ std::int16_t MAIN_WIN::checkFloppyWritable(int drive) {
     return bios::probeFloppySector(bios::DISK_WRITE, drive, sector) ? 0 : 1;
 }
 
-std::int16_t MAIN_WIN::dataFileExists() {
-    int handle = dos::open(dataFilePath, dos::RDWR | dos::BINARY);
+std::int16_t FileCommands::dataFileExists() {
+    int handle = dos::open(w.dataFilePath, dos::RDWR | dos::BINARY);
     if (handle < 0) {
         return 0;
     }

@@ -76,10 +76,6 @@ MAIN_WIN::MAIN_WIN() : UIW_WINDOW("MAIN_WIN") {
         directoryService = nullptr;
     };
     typeList = findNumber(*directoryService, FIELD_TYPE_LIST);
-    const int typeNumbers[] = {TYPE_TREND, TYPE_PICTURE, TYPE_CONFIG, TYPE_PCX, TYPE_ALL};
-    for (int i = 0; i < 5; ++i) {
-        typeItems[i] = findNumber(*directoryService, typeNumbers[i]);
-    }
     directoryService->handleEvent(KitEvent(FD_REFRESH, 0));
 }
 
@@ -227,7 +223,7 @@ std::int16_t MAIN_WIN::askSaveChanges(const char* title, const char* text) {
     if (r != ANSWER_YES) {
         return -1;
     }
-    fileSaveAs(CMD_SAVE_AS);
+    sendSelf(CMD_SAVE_AS);
     WindowManager* wm = kit::windowManager();
     if (directoryService != nullptr) {
         KitEvent event;
