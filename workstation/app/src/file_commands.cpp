@@ -81,7 +81,7 @@ void FileCommands::arrangeTypes(bool open) {
     UI_WINDOW_OBJECT* every = nullptr;
     for (std::size_t i = 0; i < DATA_KIND_COUNT; ++i) {
         const DataKind& kind = dataKinds[i];
-        UI_WINDOW_OBJECT* item = w.typeItems[i];
+        UI_WINDOW_OBJECT* item = i < w.typeItems.size() ? w.typeItems[i] : nullptr;
         if (kind.extension == nullptr) {
             every = item;
             continue;
@@ -114,11 +114,6 @@ DIRECTORY_SERVICE* FileCommands::fileWindowAnswer(int command, bool open) {
     if (wm == nullptr || ds == nullptr) {
         return nullptr;
     }
-    if (wm->contains(ds)) {
-        return ds;
-    }
-    ds->openingCommand = static_cast<std::int16_t>(command);
-    ds->handleRequest(REQ_SET_TEXT, const_cast<char*>(open ? "Open" : "Save As"));
     // The items are taken from the list once, and given back as the window goes.
     if (w.typeItems.empty()) {
         for (const DataKind& kind : dataKinds) {
@@ -126,6 +121,11 @@ DIRECTORY_SERVICE* FileCommands::fileWindowAnswer(int command, bool open) {
                 ds->handleRequest(REQ_FIND_BY_NUMBER, nullptr, kind.typeItem)));
         }
     }
+    if (wm->contains(ds)) {
+        return ds;
+    }
+    ds->openingCommand = static_cast<std::int16_t>(command);
+    ds->handleRequest(REQ_SET_TEXT, const_cast<char*>(open ? "Open" : "Save As"));
     arrangeTypes(open);
     wm->addWindow(ds);
     if (auto* field = static_cast<UI_WINDOW_OBJECT*>(
@@ -161,7 +161,8 @@ void FileCommands::fileOpen(int command) {
         return;
     }
     auto* types = dynamic_cast<UIW_WINDOW*>(w.typeList);
-    UI_WINDOW_OBJECT* item = w.typeItems[static_cast<std::size_t>(kind - dataKinds)];
+    const auto row = static_cast<std::size_t>(kind - dataKinds);
+    UI_WINDOW_OBJECT* item = row < w.typeItems.size() ? w.typeItems[row] : nullptr;
     if (types != nullptr && item != nullptr) {
         types->addObject(item);
     }
