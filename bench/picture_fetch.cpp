@@ -92,8 +92,7 @@ int readingLines(const std::string& dir, int count) {
     int wake = serialWakeFd(theMeterLink().port());
     char line[100];
     theMeterLink().flushLink();
-    theMeterLink().readTextReply(line, sizeof line,
-                                 LINK_TERM_CRLF); // the line the flush may have cut
+    theMeterLink().readReadingLine(line, sizeof line); // the line the flush may have cut
     int lines = 0, bad = 0;
     double t0 = seconds(CLOCK_MONOTONIC), c0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
     while (lines < count && seconds(CLOCK_MONOTONIC) - t0 < 120) {
@@ -101,8 +100,7 @@ int readingLines(const std::string& dir, int count) {
         poll(&p, 1, 20);
         serialWakeAcknowledge(theMeterLink().port());
         while (lines < count && theMeterLink().dataWaiting() == 1) {
-            if (theMeterLink().readTextReply(line, sizeof line, LINK_TERM_CRLF) != 0 ||
-                line[0] != '+')
+            if (theMeterLink().readReadingLine(line, sizeof line) != 0 || line[0] != '+')
                 ++bad;
             ++lines;
         }

@@ -47,9 +47,8 @@ int main(int argc, char** argv) {
         char line[64];
         for (long k = 0; k < lines; ++k) {
             long t = k % 86400;
-            int n = std::snprintf(line, sizeof line,
-                                  "%02ld:%02ld:%02ld  %02ld:%02ld:%02ld  %+.4f V DC\n", t / 3600,
-                                  t / 60 % 60, t % 60, t / 3600, t / 60 % 60, t % 60,
+            int n = std::snprintf(line, sizeof line, "%02ld:%02ld:%02ld  %02ld:%02ld:%02ld  %+.4f V DC\n",
+                                  t / 3600, t / 60 % 60, t % 60, t / 3600, t / 60 % 60, t % 60,
                                   1.2345 + 0.01 * static_cast<double>(k % 50));
             out.write(line, n);
         }

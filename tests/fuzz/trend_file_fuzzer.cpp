@@ -48,8 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     list->screen = {0, 0, 39, 4};
     if (list->openTrendList("C:\\FUZZ.47T", nullptr, 100, count, 47) == 1) {
         check(*list);
-        const int moves[] = {kit::EV_BOTTOM, kit::EV_PAGE_UP, kit::EV_UP,        kit::EV_PAGE_UP,
-                             kit::EV_DOWN,   kit::EV_TOP,     kit::EV_PAGE_DOWN, TREND_LINE_ADDED};
+        const int moves[] = {kit::EV_BOTTOM, kit::EV_PAGE_UP, kit::EV_UP,   kit::EV_PAGE_UP,
+                             kit::EV_DOWN,   kit::EV_TOP,     kit::EV_PAGE_DOWN,
+                             TREND_LINE_ADDED};
         for (int code : moves) {
             list->handleEvent(kit::KitEvent(code));
             check(*list);

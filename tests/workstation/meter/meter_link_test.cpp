@@ -414,4 +414,65 @@ TEST_F(LinkTest, TrendLinesFromTheSimulatedMeter) {
     EXPECT_EQ(lines[1].substr(lines[1].size() - 9, 3), " 10");
 }
 
+TEST_F(LinkTest, EachMeterCommandSendsItsLineAndTakesItsReply) {
+    std::string wave(986, '\0');
+    wave[854] = '\x3F'; // 1.5f, big-endian
+    wave[855] = '\xC0';
+    const std::string setup(176, '\x5A');
+    meter.replies = {{"0\r" + setup}, {"0\r" + wave}};
+    use(&meter);
+    open();
+
+    std::uint8_t block[176] = {};
+    EXPECT_EQ(theMeterLink().readSetup(5, block), 0);
+    EXPECT_TRUE(std::string(reinterpret_cast<char*>(block), 176) == setup);
+    float scale = 0.0f;
+    EXPECT_EQ(theMeterLink().readThresholdScale(scale), 0);
+    EXPECT_EQ(scale, 1.5f);
+    EXPECT_EQ(meter.received, "QD 5\rQW 0\r");
+}
+
+TEST_F(LinkTest, APictureAndAReadingLineFromTheSimulatedMeter) {
+    metersim::Config cfg;
+    cfg.baud = 19200;
+    cfg.trendIntervalMs = 1000;
+    metersim::MemoryMeter sim(cfg);
+    use(&sim);
+    open(19200);
+    std::vector<std::uint8_t> stream(METER_PICTURE_SIZE);
+    EXPECT_EQ(theMeterLink().fetchPicture(stream.data()), 0);
+    EXPECT_EQ(port()->written().substr(0, 5), "QP 2\r");
+    EXPECT_EQ(stream[0], 0x1B); // the printer set-up begins with ESC
+    clock.advance(1500);
+    char line[100];
+    ASSERT_EQ(theMeterLink().readReadingLine(line, sizeof line), 0);
+    EXPECT_EQ(line[0], '+');
+}
+
+TEST_F(LinkTest, ASentSetupReadsBackFromItsMemory) {
+    metersim::Config cfg;
+    cfg.baud = 9600;
+    metersim::MemoryMeter sim(cfg);
+    use(&sim);
+    open();
+    std::uint8_t block[176];
+    for (std::size_t i = 0; i < sizeof block; ++i) {
+        block[i] = static_cast<std::uint8_t>(i * 3);
+    }
+    EXPECT_EQ(theMeterLink().sendSetup(6, block), 0);
+    EXPECT_EQ(port()->written().substr(0, 5), "PM 6\r");
+    std::uint8_t back[176] = {};
+    EXPECT_EQ(theMeterLink().readSetup(6, back), 0);
+    EXPECT_TRUE(std::equal(std::begin(block), std::end(block), std::begin(back)));
+}
+
+TEST_F(LinkTest, AFailedScaleReadLeavesTheScale) {
+    meter.replies = {{"1\r"}};
+    use(&meter);
+    open();
+    float scale = 2.5f;
+    EXPECT_EQ(theMeterLink().readThresholdScale(scale), LINK_NAK);
+    EXPECT_EQ(scale, 2.5f);
+}
+
 } // namespace
