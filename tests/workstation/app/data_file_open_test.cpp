@@ -6,9 +6,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "data_bytes.h"
 #include "dos/file.h"
 #include "formats/data_file.h"
-#include "identity_bytes.h"
 #include "kit/controls.h"
 #include "temp_drives.h"
 #include "views/codes.h"

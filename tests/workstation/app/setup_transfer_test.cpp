@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/setup_commands.h"
+#include "data_bytes.h"
 #include "formats/config_record.h"
 #include "formats/message_table.h"
 #include "kit/event_manager.h"
@@ -17,18 +18,8 @@ namespace {
 
 using namespace std::string_literals;
 
-// A block with a recognisable byte at every offset.
-ConfigBlock patternBlock() {
-    ConfigBlock b;
-    for (std::size_t i = 0; i < CONFIG_BLOCK_SIZE; ++i) {
-        b.bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    }
-    return b;
-}
-
-std::string bytesOf(const ConfigBlock& b) {
-    return std::string(reinterpret_cast<const char*>(b.bytes), CONFIG_BLOCK_SIZE);
-}
+using databytes::bytesOf;
+using databytes::patternBlock;
 
 // The setup record against a simulated meter on the in-memory port, on virtual time.
 class SetupTransfer : public ::testing::Test {

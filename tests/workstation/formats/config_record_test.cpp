@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "data_bytes.h"
 #include "dos/file.h"
 #include "formats/config_display.h"
 #include "formats/config_record.h"
@@ -18,18 +19,8 @@ namespace {
 
 using namespace std::string_literals;
 
-// A block with a recognisable byte at every offset.
-ConfigBlock patternBlock() {
-    ConfigBlock b;
-    for (std::size_t i = 0; i < CONFIG_BLOCK_SIZE; ++i) {
-        b.bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    }
-    return b;
-}
-
-std::string bytesOf(const ConfigBlock& b) {
-    return std::string(reinterpret_cast<const char*>(b.bytes), CONFIG_BLOCK_SIZE);
-}
+using databytes::bytesOf;
+using databytes::patternBlock;
 
 TEST(SetupBlock, ConversionSwapsTheWordsAndLeavesTheBytes) {
     // The runs cover the block exactly once, 73 words.
