@@ -7,7 +7,7 @@
 #include "app/main_win.h"
 #include "app/startup.h"
 #include "kit/kit.h"
-#include "link/meter_link.h"
+#include "meter/meter_link.h"
 
 namespace bench {
 
@@ -24,7 +24,7 @@ struct Workstation {
     }
     ~Workstation() {
         session.end(); // and MAIN_WIN
-        closeLink();
+        theMeterLink().closeLink();
     }
     Workstation(const Workstation&) = delete;
     Workstation& operator=(const Workstation&) = delete;

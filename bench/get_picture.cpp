@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "app/codes.h"
 #include "app/connection.h"
 #include "bench_support.h"
 #include "bench_workstation.h"
-#include "data/picture.h"
 #include "kit/memory_display.h"
+#include "views/codes.h"
+#include "views/picture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "link/meter_link.h"
+#include "meter/meter_link.h"
 
 namespace {
 
@@ -27,15 +27,15 @@ pid_t startMeter(const std::string& link, const std::vector<std::string>& extra)
 }
 
 void stopMeter(pid_t pid) {
-    closeLink();
+    theMeterLink().closeLink();
     bench::stopMeter(pid);
 }
 
 bool connect(const std::string& link) {
     setenv("QL470_COM1", link.c_str(), 1);
     char id[30];
-    if (identifyMeter(0, kBaud, SERIAL_PARITY_NONE, id, 30, LINK_TRANSMIT_BUFFER_SIZE,
-                      LINK_RECEIVE_BUFFER_SIZE) != 0) {
+    if (theMeterLink().identifyMeter(0, kBaud, SERIAL_PARITY_NONE, id, 30,
+                                     LINK_TRANSMIT_BUFFER_SIZE, LINK_RECEIVE_BUFFER_SIZE) != 0) {
         std::fprintf(stderr, "no meter\n");
         return false;
     }
@@ -56,7 +56,7 @@ int pictures(const std::string& dir, int runs) {
     int rc = 0;
     for (int i = 0; i < runs; ++i) {
         double t0 = seconds(CLOCK_MONOTONIC), c0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
-        std::int16_t r = sendCommand("QP 2", 1, stream.data(), 7215);
+        std::int16_t r = theMeterLink().fetchPicture(stream.data());
         double t1 = seconds(CLOCK_MONOTONIC), c1 = seconds(CLOCK_PROCESS_CPUTIME_ID);
         if (r != 0) {
             std::fprintf(stderr, "fetch failed: %d\n", r);
@@ -89,18 +89,18 @@ int readingLines(const std::string& dir, int count) {
             stopMeter(pid);
         return 1;
     }
-    int wake = serialWakeFd(linkPort());
+    int wake = serialWakeFd(theMeterLink().port());
     char line[100];
-    flushLink();
-    readTextReply(line, sizeof line, LINK_TERM_CRLF); // the line the flush may have cut
+    theMeterLink().flushLink();
+    theMeterLink().readReadingLine(line, sizeof line); // the line the flush may have cut
     int lines = 0, bad = 0;
     double t0 = seconds(CLOCK_MONOTONIC), c0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
     while (lines < count && seconds(CLOCK_MONOTONIC) - t0 < 120) {
         pollfd p{wake, POLLIN, 0};
         poll(&p, 1, 20);
-        serialWakeAcknowledge(linkPort());
-        while (lines < count && dataWaiting() == 1) {
-            if (readTextReply(line, sizeof line, LINK_TERM_CRLF) != 0 || line[0] != '+')
+        serialWakeAcknowledge(theMeterLink().port());
+        while (lines < count && theMeterLink().dataWaiting() == 1) {
+            if (theMeterLink().readReadingLine(line, sizeof line) != 0 || line[0] != '+')
                 ++bad;
             ++lines;
         }

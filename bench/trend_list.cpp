@@ -11,9 +11,9 @@
 #include <string>
 
 #include "bench_support.h"
-#include "data/trend_list.h"
 #include "kit/kit.h"
 #include "kit/memory_display.h"
+#include "views/trend_list.h"
 
 namespace {
 

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "app/codes.h"
 #include "app/connection.h"
 #include "app/trend_commands.h"
 #include "bench_support.h"
 #include "bench_workstation.h"
-#include "data/trend_window.h"
 #include "kit/memory_display.h"
+#include "views/codes.h"
+#include "views/trend_window.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ Run record(const std::string& dir, const std::vector<std::string>& simArgs, long
         MAIN_WIN* main = ws.main;
         setProgramDirectory("C:\\");
         main->commSettings = CommSettings{0, 19200, 0};
-        if (identifyMeter(0, 19200, 0, main->idReply, 30, 1000, 4200) == 0) {
+        if (theMeterLink().identifyMeter(0, 19200, 0, main->idReply, 30, 1000, 4200) == 0) {
             syncLinkWakeSource();
             main->connected = 1;
             main->handleEvent(kit::KitEvent(DO_TREND_START, 0));

@@ -28,13 +28,6 @@ std::string dataFilePath(const char* name) {
 
 } // namespace
 
-int runCommand(const char* command) {
-    if (const installer::CommandProcessor& test = installer::seams().commands) {
-        return test(command);
-    }
-    return dos::system(command);
-}
-
 std::int16_t probeFloppy(std::int16_t drive) {
     unsigned char sector[bios::SECTOR_SIZE];
     return bios::probeFloppySector(bios::DISK_READ, drive, sector) ? 1 : 0;

@@ -1,16 +1,24 @@
 #include "installer/install_window.h"
+#include "installer/seams.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "dos/command.h"
 #include "dos/path.h"
-#include "installer/install.h"
 #include "kit/event_manager.h"
 #include "kit/globals.h"
 #include "kit/window_manager.h"
 
 using namespace kit;
+
+int runCommand(const char* command) {
+    if (const installer::CommandProcessor& test = installer::seams().commands) {
+        return test(command);
+    }
+    return dos::system(command);
+}
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "data/data_file.h"
-#include "data/picture.h"
 #include "dos/file.h"
+#include "formats/data_file.h"
 #include "fuzz_drive.h"
+#include "views/picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The decoder alone, over exactly the bytes given and an exact-size bitmap.

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "data/config_display.h"
-#include "data/config_record.h"
 #include "dos/file.h"
+#include "formats/config_display.h"
+#include "formats/config_record.h"
 #include "fuzz_drive.h"
 
 namespace {

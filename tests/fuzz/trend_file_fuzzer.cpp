@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "data/trend_list.h"
-#include "data/trend_window.h"
 #include "dos/file.h"
 #include "fuzz_drive.h"
+#include "views/trend_list.h"
+#include "views/trend_window.h"
 
 namespace {
 

@@ -27,7 +27,3 @@ INSTALL_WINDOW* showInstallWindow(kit::Display& display, kit::WindowManager& win
 
 // The classes insui.dat may use, and no user functions.
 void installInstallerTables();
-
-// Runs a command line through the command processor (dos::system unless a
-// test replaced it); its result.
-int runCommand(const char* command);

@@ -2,8 +2,13 @@
 // The installation window and the installer's message window.
 
 #include <cstdint>
+#include <functional>
 
 #include "kit/window.h"
+
+// Runs a command line through the command processor (dos::system unless a
+// test replaced it); its result.
+int runCommand(const char* command);
 
 // Child ids and button codes of insui.dat.
 constexpr int FIELD_DESTINATION = 3;

@@ -17,7 +17,7 @@
 
 #include "pc/clock.h"
 #include "serial/seams.h"
-#include "serial/serial.h"
+#include "serial/serial_codes.h"
 #include "serial/termios_speed.h"
 
 namespace serial {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "link/meter_link.h"
+#include "meter/meter_link.h"
 #include "metersim/meter_simulator.h"
 
 extern char** environ;
@@ -79,7 +79,7 @@ protected:
         setenv("QL470_COM1", sim_->link().c_str(), 1);
     }
     void TearDown() override {
-        resetMeterLink();
+        theMeterLink().reset();
         unsetenv("QL470_COM1");
     }
     std::unique_ptr<Metersim> sim_;
@@ -88,56 +88,56 @@ protected:
 TEST_F(MetersimE2E, IdentifySetupPictureAndStore) {
     start({"--baud", "19200", "--full-speed", "--identity", "QM477,V1.03,991"});
     char id[30];
-    ASSERT_EQ(identifyMeter(0, 19200, 0, id, 30, 1000, 4200), 0);
+    ASSERT_EQ(theMeterLink().identifyMeter(0, 19200, 0, id, 30, 1000, 4200), 0);
     EXPECT_STREQ(id, "QM477,V1.03,991");
 
     std::vector<std::uint8_t> wave(986);
-    ASSERT_EQ(sendCommand("QW 0", 1, wave.data(), 986), 0);
+    ASSERT_EQ(theMeterLink().sendCommand("QW 0", 1, wave.data(), 986), 0);
     EXPECT_EQ(wave, metersim::MeterSimulator::waveReply(1.0f));
 
     metersim::SetupBlock setup{};
-    ASSERT_EQ(sendCommand("QD 0", 1, setup.data(), 176), 0);
+    ASSERT_EQ(theMeterLink().sendCommand("QD 0", 1, setup.data(), 176), 0);
     EXPECT_EQ(setup, metersim::Config::defaultSetups()[0]);
 
     std::vector<std::uint8_t> stream(7215);
-    ASSERT_EQ(sendCommand("QP 2", 1, stream.data(), 7215), 0);
+    ASSERT_EQ(theMeterLink().sendCommand("QP 2", 1, stream.data(), 7215), 0);
     EXPECT_EQ(stream, metersim::Config::testPicture()); // 0xFF bytes included
-    EXPECT_EQ(checkLineStatus(), 0);
+    EXPECT_EQ(theMeterLink().checkLineStatus(), 0);
 
     metersim::SetupBlock mine{};
     for (std::size_t i = 0; i < mine.size(); ++i)
         mine[i] = static_cast<std::uint8_t>(0xFF - i);
-    ASSERT_EQ(sendBlock("PM 6", mine.data(), 176), 0);
+    ASSERT_EQ(theMeterLink().sendBlock("PM 6", mine.data(), 176), 0);
     metersim::SetupBlock back{};
-    ASSERT_EQ(sendCommand("QD 6", 1, back.data(), 176), 0);
+    ASSERT_EQ(theMeterLink().sendCommand("QD 6", 1, back.data(), 176), 0);
     EXPECT_EQ(back, mine);
-    EXPECT_EQ(closeLink(), 0);
+    EXPECT_EQ(theMeterLink().closeLink(), 0);
 
     // The simulator goes on answering after the port was closed and opened again.
-    ASSERT_EQ(identifyMeter(0, 19200, 0, id, 30, 1000, 4200), 0);
-    ASSERT_EQ(sendCommand("QD 6", 1, back.data(), 176), 0);
+    ASSERT_EQ(theMeterLink().identifyMeter(0, 19200, 0, id, 30, 1000, 4200), 0);
+    ASSERT_EQ(theMeterLink().sendCommand("QD 6", 1, back.data(), 176), 0);
     EXPECT_EQ(back, mine);
 }
 
 TEST_F(MetersimE2E, WrongBaudRateGetsNoAnswer) {
     start({"--baud", "9600", "--full-speed"});
-    ASSERT_EQ(openLink(0, 19200, 0, 1000, 4200), 0);
-    ASSERT_EQ(serialWriteStringTimed(linkPort(), "ID", '\r', 1000), 0);
+    ASSERT_EQ(theMeterLink().openLink(0, 19200, 0, 1000, 4200), 0);
+    ASSERT_EQ(serialWriteStringTimed(theMeterLink().port(), "ID", '\r', 1000), 0);
     char buf[30];
-    EXPECT_EQ(serialReadLineTimed(linkPort(), buf, 30, '\r', 300), SERIAL_TIMEOUT);
+    EXPECT_EQ(serialReadLineTimed(theMeterLink().port(), buf, 30, '\r', 300), SERIAL_TIMEOUT);
     EXPECT_STREQ(buf, "");
     char id[30];
-    ASSERT_EQ(identifyMeter(0, 9600, 0, id, 30, 1000, 4200), 0);
+    ASSERT_EQ(theMeterLink().identifyMeter(0, 9600, 0, id, 30, 1000, 4200), 0);
     EXPECT_STREQ(id, "QM475,V2.10,5601234");
 }
 
 TEST_F(MetersimE2E, TrendLinesArriveUnasked) {
     start({"--trend", "20", "--full-speed"});
-    ASSERT_EQ(openLink(0, 9600, 0, 1000, 4200), 0);
+    ASSERT_EQ(theMeterLink().openLink(0, 9600, 0, 1000, 4200), 0);
     int withTime = 0;
     for (int i = 0; i < 4; ++i) {
         char line[100];
-        ASSERT_EQ(readTextReply(line, 100, LINK_TERM_CRLF), 0);
+        ASSERT_EQ(theMeterLink().readTextReply(line, 100, LINK_TERM_CRLF), 0);
         std::string s = line;
         ASSERT_GE(s.size(), 9u) << s;
         if (s[s.size() - 6] == ':' && s[s.size() - 3] == ':')
@@ -155,7 +155,7 @@ TEST_F(MetersimE2E, SecondPseudoTerminalForCom2) {
     com2.pop_back();
     setenv("QL470_COM2", com2.c_str(), 1);
     char id[30];
-    ASSERT_EQ(identifyMeter(1, 9600, 0, id, 30, 1000, 4200), 0);
+    ASSERT_EQ(theMeterLink().identifyMeter(1, 9600, 0, id, 30, 1000, 4200), 0);
     EXPECT_STREQ(id, "QM475,V2.10,5601234");
     unsetenv("QL470_COM2");
 }

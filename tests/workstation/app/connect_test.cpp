@@ -9,14 +9,14 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/comm_dialog.h"
-#include "app/comm_settings.h"
+#include "app/comm_settings_file.h"
 #include "app/connection.h"
-#include "app/status_field.h"
+#include "app/status_line.h"
 #include "dos/file.h"
 #include "dos/path.h"
 #include "dos/seams.h"
-#include "link/meter_link.h"
+#include "meter/meter_link.h"
+#include "views/comm_dialog.h"
 #include "workbench.h"
 
 using namespace apptest;
@@ -376,7 +376,7 @@ TEST_F(Connection, AcceptedSettingsConnectOrStayAfterAFailure) {
     EXPECT_EQ(w.connected, 1);
     EXPECT_EQ(w.commSettings, (CommSettings{0, 9600, 0}));
     EXPECT_STREQ(statusLineText(), "Connected to QM475 Serial #5601234 V2.10 - Trend is Stopped");
-    EXPECT_NE(linkPort(), nullptr);
+    EXPECT_NE(theMeterLink().port(), nullptr);
 
     // While connected the dialog opens with Connect unavailable.
     EXPECT_FALSE(connectSelectable(openCommDialog(w)));
@@ -433,7 +433,7 @@ TEST_F(Connection, ExitAsksAboutUnsavedDataThenClosesTheLinkAndWritesCommCfg) {
         bool exitQueued = eventManager->getEvent(next, Q_NO_WAIT) == 0 && next.type == EV_EXIT;
         EXPECT_EQ(exitQueued, c.exits);
         EXPECT_EQ(std::filesystem::exists(drive->path() / "comm.cfg"), c.exits);
-        EXPECT_EQ(linkPort() == nullptr, c.exits);
+        EXPECT_EQ(theMeterLink().port() == nullptr, c.exits);
     }
     EXPECT_EQ(drive->read("comm.cfg"), "0\r\n9600\r\n0\r\n");
     EXPECT_EQ(w.savedFlag, 1);

@@ -9,16 +9,16 @@
 #include <string>
 
 #include "app/connection.h"
-#include "app/message_window.h"
 #include "app/startup.h"
-#include "app/status_field.h"
+#include "app/status_line.h"
 #include "bios/fake_printer.h"
-#include "data/picture.h"
 #include "dos/file.h"
 #include "dos/printer.h"
 #include "dos/seams.h"
 #include "kit/controls.h"
-#include "link/meter_link.h"
+#include "meter/meter_link.h"
+#include "views/message_window.h"
+#include "views/picture.h"
 #include "workbench.h"
 
 using namespace apptest;

@@ -4,13 +4,13 @@
 #include <sstream>
 
 #include "app/connection.h"
-#include "app/message_window.h"
 #include "app/setup_commands.h"
-#include "app/status_field.h"
-#include "data/config_record.h"
-#include "dialogs/config_dialogs.h"
+#include "app/status_line.h"
+#include "formats/config_record.h"
 #include "kit/shown_text.h"
-#include "link/meter_link.h"
+#include "meter/meter_link.h"
+#include "views/config_dialogs.h"
+#include "views/message_window.h"
 #include "workbench.h"
 
 using namespace apptest;
@@ -232,7 +232,7 @@ TEST_F(SetupCommands, AStoredSetupsNameIsShownAsItStands) {
     meter = std::make_unique<metersim::MemoryMeter>(c);
     ports = std::make_unique<serial::MemoryPortFactory>(meter.get());
     serial::setPortFactory(ports->factory());
-    ASSERT_EQ(openLink(0, 9600, 0, 1000, 4200), 0);
+    ASSERT_EQ(theMeterLink().openLink(0, 9600, 0, 1000, 4200), 0);
     choose(CMD_GET_CONFIG, "G_CONFIG_1", getButtons);
     ASSERT_TRUE(main->hasChild(main->configWindow));
     EXPECT_EQ(titleOf(*main->configWindow), "Configuration 1 - R&D 3");
@@ -259,7 +259,7 @@ TEST_F(SetupCommands, ALinkFailureLeavesNoSetupAndTheMeterNotConnected) {
     meter = std::make_unique<metersim::MemoryMeter>(silent);
     ports = std::make_unique<serial::MemoryPortFactory>(meter.get());
     serial::setPortFactory(ports->factory());
-    ASSERT_EQ(openLink(0, 9600, 0, 1000, 4200), 0);
+    ASSERT_EQ(theMeterLink().openLink(0, 9600, 0, 1000, 4200), 0);
     choose(CMD_GET_CONFIG, "G_CONFIG_1", getButtons);
     EXPECT_EQ(w.configRecord, nullptr);
     EXPECT_FALSE(w.hasChild(w.configWindow));

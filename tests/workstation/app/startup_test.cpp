@@ -5,7 +5,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "app/status_field.h"
+#include "app/status_line.h"
 #include "dos/console.h"
 #include "dos/path.h"
 #include "dos/seams.h"

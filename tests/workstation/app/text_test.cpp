@@ -7,11 +7,11 @@
 #include <sstream>
 #include <string>
 
-#include "app/comm_settings.h"
 #include "app/connection.h"
-#include "app/message_table.h"
 #include "app/startup.h"
-#include "app/status_text.h"
+#include "formats/comm_settings.h"
+#include "formats/message_table.h"
+#include "views/status_text.h"
 
 TEST(MessageTable, HoldsEveryCodeOnceInAscendingOrderWithItsText) {
     // The texts as they stand, typos and double blanks included.

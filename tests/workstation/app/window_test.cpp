@@ -1,8 +1,8 @@
 // MAIN_WIN, its status line and menu states, message windows and the question dialog.
 #include <cstring>
 
-#include "app/message_window.h"
-#include "app/status_field.h"
+#include "app/status_line.h"
+#include "views/message_window.h"
 #include "workbench.h"
 
 using namespace apptest;

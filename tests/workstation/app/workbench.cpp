@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "app/connection.h"
-#include "app/status_field.h"
+#include "app/status_line.h"
 #include "dos/path.h"
 #include "dos/seams.h"
-#include "link/meter_link.h"
+#include "meter/meter_link.h"
 
 namespace apptest {
 
@@ -116,7 +116,7 @@ void Workbench::SetUp() {
 
 void Workbench::TearDown() {
     session.reset(); // and MAIN_WIN with the other windows
-    resetMeterLink();
+    theMeterLink().reset();
     syncLinkWakeSource();
     serial::setPortFactory({});
     ports.reset();

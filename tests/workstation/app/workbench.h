@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/codes.h"
 #include "app/main_win.h"
 #include "app/startup.h"
 #include "kit/kit.h"
@@ -21,6 +20,7 @@
 #include "pc/clock.h"
 #include "pc/ports.h"
 #include "serial/memory_port.h"
+#include "views/codes.h"
 
 namespace apptest {
 

@@ -1,10 +1,10 @@
 // comm.cfg on disk: read from the current directory at start, written to the start
 // directory at exit.
-#include "app/comm_settings.h"
+#include "app/comm_settings_file.h"
 #include "app/main_win.h"
-#include "app/message_window.h"
 #include "dos/file.h"
 #include "dos/stream.h"
+#include "views/message_window.h"
 
 void loadCommSettings(MAIN_WIN& mainWindow) {
     dos::ifstream in(COMM_CFG_NAME);

@@ -1,13 +1,13 @@
 #include "app/connection.h"
 
-#include "app/codes.h"
 #include "app/main_win.h"
-#include "app/message_window.h"
-#include "app/status_field.h"
+#include "app/status_line.h"
 #include "kit/event_manager.h"
 #include "kit/globals.h"
-#include "link/meter_link.h"
-#include "link/meter_search.h"
+#include "meter/meter_link.h"
+#include "meter/meter_search.h"
+#include "views/codes.h"
+#include "views/message_window.h"
 
 using namespace kit;
 
@@ -36,9 +36,9 @@ void connectAndReport(MAIN_WIN& w) {
 } // namespace
 
 std::int16_t identifyWithSettings(MAIN_WIN& w) {
-    std::int16_t r = identifyMeter(w.commSettings.portIndex, w.commSettings.baud,
-                                   w.commSettings.parity, w.idReply, ID_REPLY_SIZE,
-                                   LINK_TRANSMIT_BUFFER_SIZE, LINK_RECEIVE_BUFFER_SIZE);
+    std::int16_t r = theMeterLink().identifyMeter(
+        w.commSettings.portIndex, w.commSettings.baud, w.commSettings.parity, w.idReply,
+        ID_REPLY_SIZE, LINK_TRANSMIT_BUFFER_SIZE, LINK_RECEIVE_BUFFER_SIZE);
     syncLinkWakeSource();
     return r;
 }
@@ -56,7 +56,7 @@ std::int16_t autoConnect(MAIN_WIN& w) {
     KitEvent event; // kept across tries: with nothing waiting the last one is looked at again
     bool stopped = false;
     MeterSearchEnd end = searchMeter(
-        autoConnectBauds, w.idReply, ID_REPLY_SIZE,
+        theMeterLink(), autoConnectBauds, w.idReply, ID_REPLY_SIZE,
         [&](const MeterSearchTry& t) {
             w.commSettings = CommSettings{t.portNumber, t.baud, t.parity};
             showStatus(w, STATUS_AUTO_CONNECT);
@@ -105,7 +105,7 @@ void syncLinkWakeSource() {
     static EventManager* registeredWith = nullptr;
     static int registeredFd = -1;
     EventManager* em = kit::eventManager();
-    int fd = linkPort() != nullptr ? serialWakeFd(linkPort()) : -1;
+    int fd = theMeterLink().port() != nullptr ? serialWakeFd(theMeterLink().port()) : -1;
     if (em == registeredWith && fd == registeredFd) {
         return;
     }

@@ -1,21 +1,22 @@
 // MAIN_WIN's command dispatcher.
 #include <cstdio>
 
-#include "app/codes.h"
-#include "app/comm_dialog.h"
-#include "app/comm_settings.h"
+#include "app/comm_settings_file.h"
 #include "app/connection.h"
+#include "app/file_commands.h"
 #include "app/main_win.h"
-#include "app/message_window.h"
 #include "app/picture_commands.h"
 #include "app/setup_commands.h"
-#include "app/status_field.h"
+#include "app/status_line.h"
 #include "app/trend_commands.h"
 #include "kit/event_manager.h"
 #include "kit/globals.h"
 #include "kit/help.h"
 #include "kit/window_manager.h"
-#include "link/meter_link.h"
+#include "meter/meter_link.h"
+#include "views/codes.h"
+#include "views/comm_dialog.h"
+#include "views/message_window.h"
 
 using namespace kit;
 
@@ -34,7 +35,7 @@ void disableConnectButton(UIW_WINDOW& dialog) {
 }
 
 void closeMeterLink() {
-    closeLink();
+    theMeterLink().closeLink();
     syncLinkWakeSource();
 }
 
@@ -64,13 +65,13 @@ int MAIN_WIN::handleEvent(const KitEvent& event) {
         exitCommand();
         return code;
     case CMD_OPEN:
-        openCommand();
+        FileCommands(*this).openCommand();
         return code;
     case DO_OPEN_DIALOG:
-        fileOpen(DO_OPEN_DIALOG);
+        FileCommands(*this).fileOpen(DO_OPEN_DIALOG);
         return code;
     case CMD_SAVE_AS:
-        fileSaveAs(CMD_SAVE_AS);
+        FileCommands(*this).fileSaveAs(CMD_SAVE_AS);
         return code;
     case EV_TERMINATE:
         terminateSession();
@@ -85,7 +86,7 @@ int MAIN_WIN::handleEvent(const KitEvent& event) {
         showStatus(*this, STATUS_PRINTING);
         printShownPicture(*this);
         printShownTrend(*this);
-        showConnectionStatus();
+        showConnectionStatus(*this);
         return code;
     case CMD_GET_PICTURE:
         getPictureCommand(*this);

@@ -2,12 +2,8 @@
 
 #include <cstdio>
 
-#include "app/codes.h"
-#include "app/status_field.h"
-#include "data/config_record.h"
-#include "data/trend_window.h"
-#include "dialogs/directory_service.h"
 #include "dos/path.h"
+#include "formats/config_record.h"
 #include "kit/controls.h"
 #include "kit/event_manager.h"
 #include "kit/globals.h"
@@ -15,6 +11,10 @@
 #include "kit/window_manager.h"
 #include "pc/memory.h"
 #include "utilities/utilities.h"
+#include "views/codes.h"
+#include "views/directory_service.h"
+#include "views/status_field.h"
+#include "views/trend_window.h"
 
 using namespace kit;
 
@@ -59,11 +59,23 @@ MAIN_WIN::MAIN_WIN() : UIW_WINDOW("MAIN_WIN") {
     // The file selection window, kept for the program's life, with its type items.
     pc::heapMinimize();
     directoryService = new DIRECTORY_SERVICE(this);
+    directoryService->ownerRelease = [this](DIRECTORY_SERVICE& window) {
+        if (directoryService != &window) {
+            return;
+        }
+        // The type items that Open or Save As took out of the list go now, the others
+        // with the list.
+        auto* types = dynamic_cast<UIW_WINDOW*>(typeList);
+        for (UI_WINDOW_OBJECT*& item : typeItems) {
+            if (item != nullptr && (types == nullptr || !types->hasChild(item))) {
+                delete item;
+            }
+            item = nullptr;
+        }
+        typeList = nullptr;
+        directoryService = nullptr;
+    };
     typeList = findNumber(*directoryService, FIELD_TYPE_LIST);
-    const int typeNumbers[] = {TYPE_TREND, TYPE_PICTURE, TYPE_CONFIG, TYPE_PCX, TYPE_ALL};
-    for (int i = 0; i < 5; ++i) {
-        typeItems[i] = findNumber(*directoryService, typeNumbers[i]);
-    }
     directoryService->handleEvent(KitEvent(FD_REFRESH, 0));
 }
 
@@ -211,7 +223,7 @@ std::int16_t MAIN_WIN::askSaveChanges(const char* title, const char* text) {
     if (r != ANSWER_YES) {
         return -1;
     }
-    fileSaveAs(CMD_SAVE_AS);
+    sendSelf(CMD_SAVE_AS);
     WindowManager* wm = kit::windowManager();
     if (directoryService != nullptr) {
         KitEvent event;
@@ -232,10 +244,6 @@ void MAIN_WIN::setTitleName(const char* name) {
     char title[DATA_PATH_SIZE + 16];
     std::snprintf(title, sizeof title, "Quillon 470 - %s", name);
     handleRequest(REQ_SET_TEXT, title);
-}
-
-void MAIN_WIN::showConnectionStatus() {
-    showStatus(*this, connected != 0 ? STATUS_CONNECTED : STATUS_NO_CONNECTION);
 }
 
 void titleFontOn350Lines(UIW_WINDOW& window) {

@@ -3,20 +3,36 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/codes.h"
 #include "app/connection.h"
 #include "app/main_win.h"
-#include "app/message_window.h"
-#include "app/status_field.h"
-#include "data/picture.h"
+#include "app/status_line.h"
 #include "dos/file.h"
 #include "kit/controls.h"
 #include "kit/display.h"
+#include "kit/event_manager.h"
 #include "kit/globals.h"
+#include "meter/meter_link.h"
+#include "views/codes.h"
+#include "views/message_window.h"
+#include "views/picture.h"
 
 using namespace kit;
 
 namespace {
+
+// "QP 2" into the picture's stream with the hourglass up: the link code (0: all 7215
+// bytes came).
+std::int16_t fetchPicture(MeterLinkSession& link, PictureObject& picture) {
+    auto pointer = [](int state) {
+        if (EventManager* em = kit::eventManager()) {
+            em->setDeviceState(DEVICE_MOUSE, state);
+        }
+    };
+    pointer(MOUSE_WAIT);
+    std::int16_t r = link.fetchPicture(picture.stream);
+    pointer(MOUSE_NORMAL);
+    return r;
+}
 
 const char* const PICTURE_TEXT =
     "A Picture has been acquired.\n\nTo view the picture, run the program in graphic "
@@ -65,7 +81,7 @@ void doGetPicture(MAIN_WIN& w) {
     w.closeDataWindow();
     w.pictureObject = new PictureObject;
     showStatus(w, STATUS_GETTING_PICTURE);
-    std::int16_t r = picture(w)->getPicture();
+    std::int16_t r = fetchPicture(theMeterLink(), *picture(w));
     if (r != 0) {
         char argument[8];
         std::snprintf(argument, sizeof argument, "%d", r);
@@ -78,7 +94,7 @@ void doGetPicture(MAIN_WIN& w) {
     }
     if (picture(w)->decodePicture() == 0) {
         showErrorMessage(MSG_BAD_PICTURE);
-        w.showConnectionStatus();
+        showConnectionStatus(w);
         menuStateNoData(w);
         discardPicture(w);
         return;
@@ -86,7 +102,7 @@ void doGetPicture(MAIN_WIN& w) {
     w.setTitleName("(Untitled)");
     w.savedFlag = 0;
     showPictureWindow(w);
-    w.showConnectionStatus();
+    showConnectionStatus(w);
     menuStatePictureShown(w);
     w.handleEvent(KitEvent(EV_REDISPLAY, 0));
 }
@@ -123,7 +139,7 @@ void doOpenPicture(MAIN_WIN& w) {
     }
     w.setTitleName(w.dataFileName);
     showPictureWindow(w);
-    w.showConnectionStatus();
+    showConnectionStatus(w);
 }
 
 void printShownPicture(MAIN_WIN& w) {

@@ -1,9 +1,9 @@
 // The session's end on a termination signal.
-#include "app/comm_settings.h"
+#include "app/comm_settings_file.h"
 #include "app/connection.h"
 #include "app/main_win.h"
-#include "data/trend_window.h"
-#include "link/meter_link.h"
+#include "meter/meter_link.h"
+#include "views/trend_window.h"
 
 // As Exit, without the unsaved-data question and without closing the
 // windows: the signal may come while a command waits in a loop of its own,
@@ -15,7 +15,7 @@ void MAIN_WIN::terminateSession() {
     }
     trendRunning = 0;
     if (connected != 0) {
-        closeLink();
+        theMeterLink().closeLink();
         syncLinkWakeSource();
         connected = 0;
     }

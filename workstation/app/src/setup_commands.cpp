@@ -3,18 +3,20 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/codes.h"
 #include "app/connection.h"
 #include "app/main_win.h"
-#include "app/message_window.h"
-#include "app/status_field.h"
-#include "data/config_display.h"
-#include "data/config_record.h"
-#include "dialogs/config_dialogs.h"
+#include "app/status_line.h"
 #include "dos/file.h"
+#include "formats/config_record.h"
 #include "kit/display.h"
+#include "kit/event_manager.h"
 #include "kit/globals.h"
 #include "kit/window_manager.h"
+#include "meter/meter_link.h"
+#include "views/codes.h"
+#include "views/config_dialogs.h"
+#include "views/message_window.h"
+#include "views/setup_window.h"
 
 using namespace kit;
 
@@ -61,7 +63,57 @@ template <class Dialog> void takeChosenSetup(UIW_WINDOW*& dialogSlot, std::uint6
     serial = 0;
 }
 
+// The hourglass shows for the length of one exchange with the meter, whatever its result.
+class Hourglass {
+public:
+    Hourglass() { set(MOUSE_WAIT); }
+    ~Hourglass() { set(MOUSE_NORMAL); }
+    Hourglass(const Hourglass&) = delete;
+    Hourglass& operator=(const Hourglass&) = delete;
+
+private:
+    static void set(int state) {
+        if (EventManager* em = kit::eventManager()) {
+            em->setDeviceState(DEVICE_MOUSE, state);
+        }
+    }
+};
+
 } // namespace
+
+std::int16_t getThresholdScale(MeterLinkSession& link) {
+    Hourglass wait;
+    return link.readThresholdScale(thresholdScale);
+}
+
+std::int16_t getConfiguration(MeterLinkSession& link, ConfigRecord& record, std::int16_t setup) {
+    if (thresholdScale == 0.0f) {
+        std::int16_t r = getThresholdScale(link);
+        if (r != 0) {
+            return r;
+        }
+    }
+    std::int16_t r;
+    {
+        Hourglass wait;
+        r = link.readSetup(setup, record.rawBlock.bytes);
+    }
+    if (r != 0) {
+        return r;
+    }
+    record.convertConfigBlock();
+    return 0;
+}
+
+std::int16_t sendConfiguration(MeterLinkSession& link, const ConfigRecord& record,
+                               std::int16_t memory) {
+    std::int16_t r;
+    {
+        Hourglass wait;
+        r = link.sendSetup(memory, record.rawBlock.bytes);
+    }
+    return r == 0 ? 0 : MSG_COMM_FAILED;
+}
 
 void getConfigCommand(MAIN_WIN& w) {
     WindowManager* wm = kit::windowManager();
@@ -89,7 +141,7 @@ void doGetConfig(MAIN_WIN& w) {
     w.closeDataWindow();
     w.configRecord = new ConfigRecord();
     showStatus(w, STATUS_GETTING_CONFIG);
-    std::int16_t r = w.configRecord->getConfiguration(setupNumber);
+    std::int16_t r = getConfiguration(theMeterLink(), *w.configRecord, setupNumber);
     if (r < 0) {
         // The code travels as the argument; the text has no place for it.
         char argument[8];
@@ -103,7 +155,7 @@ void doGetConfig(MAIN_WIN& w) {
     }
     createConfigWindow(w);
     sendSelf(w, EV_REDISPLAY);
-    if (showConfiguration(w) != 0) {
+    if (showConfiguration(w.configWindow, w.configRecord) != 0) {
         menuStateConfigShown(w);
         w.savedFlag = 0;
     } else {
@@ -111,7 +163,7 @@ void doGetConfig(MAIN_WIN& w) {
     }
     showStatus(w, STATUS_CONNECTED);
     w.setTitleName("(Untitled)");
-    setConfigTitle(w, setupNumber);
+    setConfigTitle(w.configWindow, w.configRecord, setupNumber);
 }
 
 void doOpenConfig(MAIN_WIN& w) {
@@ -143,9 +195,9 @@ void doOpenConfig(MAIN_WIN& w) {
     createConfigWindow(w);
     titleFontOn350Lines(*w.configWindow);
     sendSelf(w, EV_REDISPLAY);
-    showConfiguration(w);
-    w.showConnectionStatus();
-    setConfigTitle(w, -1);
+    showConfiguration(w.configWindow, w.configRecord);
+    showConnectionStatus(w);
+    setConfigTitle(w.configWindow, w.configRecord, -1);
 }
 
 void sendConfigCommand(MAIN_WIN& w) {
@@ -170,13 +222,13 @@ void sendConfigCommand(MAIN_WIN& w) {
 
     if (w.connected == 0) {
         ensureConnected(w);
-        w.showConnectionStatus();
+        showConnectionStatus(w);
         if (w.connected == 0) {
             return;
         }
     }
     showStatus(w, STATUS_SENDING_CONFIG);
-    if (w.configRecord->sendConfiguration(setupNumber) != 0) {
+    if (sendConfiguration(theMeterLink(), *w.configRecord, setupNumber) != 0) {
         showErrorMessage(MSG_COMM_FAILED);
     } else {
         MessageWindow* info = new MessageWindow(MSG_CONFIG_SENT, nullptr, "INFO_MSG");

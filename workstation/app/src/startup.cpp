@@ -5,15 +5,11 @@
 #include <new>
 #include <string>
 
-#include "app/codes.h"
-#include "app/comm_settings.h"
+#include "app/comm_settings_file.h"
 #include "app/connection.h"
 #include "app/main_win.h"
-#include "app/status_field.h"
+#include "app/status_line.h"
 #include "app/trend_commands.h"
-#include "data/trend_list.h"
-#include "dialogs/dialog_list.h"
-#include "dialogs/directory_service.h"
 #include "dos/console.h"
 #include "dos/path.h"
 #include "dos/printer.h"
@@ -22,6 +18,10 @@
 #include "pc/memory.h"
 #include "serial/serial.h"
 #include "utilities/utilities.h"
+#include "views/codes.h"
+#include "views/dialog_list.h"
+#include "views/directory_service.h"
+#include "views/trend_list.h"
 
 using namespace kit;
 

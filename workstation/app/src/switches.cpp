@@ -21,7 +21,6 @@ bool parseSwitches(int argc, const char* const* argv, StartSwitches& switches) {
 }
 
 char programDirectory[PROGRAM_DIRECTORY_SIZE];
-char trendTempPath[TREND_TEMP_PATH_SIZE];
 
 void setProgramDirectory(const char* workingDirectory) {
     std::size_t n = 0;

@@ -5,19 +5,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/codes.h"
 #include "app/connection.h"
 #include "app/main_win.h"
-#include "app/message_window.h"
-#include "app/startup.h"
-#include "app/status_field.h"
-#include "data/data_file.h"
-#include "data/trend_window.h"
+#include "app/status_line.h"
 #include "dos/file.h"
 #include "dos/runtime.h"
+#include "formats/data_file.h"
 #include "kit/display.h"
 #include "kit/globals.h"
-#include "link/meter_link.h"
+#include "kit/window_manager.h"
+#include "meter/meter_link.h"
+#include "views/codes.h"
+#include "views/message_window.h"
+#include "views/trend_window.h"
 
 using namespace kit;
 
@@ -85,11 +85,11 @@ constexpr std::size_t START_DROP_LIMIT = 64 * 1024;
 // line; input that never pauses is followed no further than the limit.
 void dropWaitingReadings() {
     std::size_t dropped = 0;
-    while (dropped <= START_DROP_LIMIT && dataWaiting() > 0) {
+    while (dropped <= START_DROP_LIMIT && theMeterLink().dataWaiting() > 0) {
         char line[TREND_LINE_BUFFER];
-        std::int16_t r = readTextReply(line, TREND_LINE_BUFFER, LINK_TERM_CRLF);
+        std::int16_t r = theMeterLink().readReadingLine(line, TREND_LINE_BUFFER);
         if (r >= LINK_BREAK && r <= LINK_OVERRUN) {
-            clearLineStatus();
+            theMeterLink().clearLineStatus();
         } else if (r != 0) {
             break;
         }
@@ -200,8 +200,33 @@ void doOpenTrend(MAIN_WIN& w) {
     dos::strupr(w.dataFileName);
     w.setTitleName(w.dataFileName);
     titleFontOn350Lines(*w.trendWindow);
-    w.showConnectionStatus();
+    showConnectionStatus(w);
     menuStateTrendShown(w);
+}
+
+std::int16_t pollTrendSample(MeterLinkSession& link, TrendWindow& window) {
+    std::int16_t waiting = link.dataWaiting();
+    if (waiting == LINK_FAILED || waiting == 0) {
+        return waiting;
+    }
+    char buffer[TREND_LINE_BUFFER];
+    std::int16_t r = link.readReadingLine(buffer, TREND_LINE_BUFFER);
+    if (r != 0) {
+        // The line read with a line error is dropped. The port latches the error
+        // until it is reopened: clear it, or every later line would be dropped too.
+        if (r >= LINK_BREAK && r <= LINK_OVERRUN) {
+            link.clearLineStatus();
+        }
+        return LINK_FAILED;
+    }
+    if (window.recordTrendLine(buffer) == 1) {
+        return 1;
+    }
+    if (WindowManager* wm = kit::windowManager()) {
+        wm->handleEvent(KitEvent(CMD_TREND_STOP, 0));
+    }
+    showErrorMessage(MSG_TREND_DISK_ERROR, buffer);
+    return MSG_TREND_DISK_ERROR;
 }
 
 void trendPass(MAIN_WIN& w) {
@@ -209,12 +234,12 @@ void trendPass(MAIN_WIN& w) {
         return;
     }
     w.trendWindow->updateTrendClock();
-    w.trendWindow->pollTrendSample();
+    pollTrendSample(theMeterLink(), *w.trendWindow);
     // While characters wait the notification stays set, so the loop's event poll does
     // not wait; once none waits it is taken back and the poll waits for the next byte.
     // A byte that slips in between the two is still in the receive buffer and is
     // read after the poll's short wait.
-    if (linkPort() != nullptr && dataWaiting() == 0) {
-        serialWakeAcknowledge(linkPort());
+    if (theMeterLink().port() != nullptr && theMeterLink().dataWaiting() == 0) {
+        serialWakeAcknowledge(theMeterLink().port());
     }
 }

@@ -4,10 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "app/comm_settings.h"
-#include "app/status_text.h"
+#include "formats/comm_settings.h"
 #include "kit/window.h"
+#include "views/status_text.h"
 
 namespace kit {
 class Display;
@@ -44,8 +45,6 @@ public:
     void closeDataWindow();
     // The title "Quillon 470 - name".
     void setTitleName(const char* name);
-    // The status line's connected or not-connected text, as `connected` says.
-    void showConnectionStatus();
     // Modal question in YES_NO_CAN_DIAG: ANSWER_YES, ANSWER_NO, ANSWER_CANCEL (also
     // ESC) or ANSWER_NONE when the dialog went away unanswered.
     std::int16_t askYesNoCancel(const char* title, const char* text, std::int16_t preselectNo);
@@ -71,7 +70,9 @@ public:
     char dataFileName[DATA_PATH_SIZE] = {};
     DIRECTORY_SERVICE* directoryService = nullptr;
     kit::UI_WINDOW_OBJECT* typeList = nullptr;
-    kit::UI_WINDOW_OBJECT* typeItems[5] = {};
+    // The type list's item of each data kind (dataKinds' order), taken from the list
+    // the first time the file selection window is shown.
+    std::vector<kit::UI_WINDOW_OBJECT*> typeItems;
     kit::UIW_WINDOW* getConfigDialog = nullptr;
     kit::UIW_WINDOW* sendConfigDialog = nullptr;
     CommDialog* commDialog = nullptr;
@@ -95,44 +96,23 @@ public:
     // in full, for a start directory deeper than the window's 128 characters.
     std::string startDirPath;
 
-    // Open and Save As, each in two phases: the first shows the file selection
-    // window, the second (its answer) opens or writes the chosen file.
-    void fileOpen(int command);
-    void fileSaveAs(int command);
-    // 1 when dataFileName is a valid DOS name, else 0 after a message.
-    std::int16_t checkFileName();
-    // By dataFilePath's extension: 1 .47t, 2 .47s, 3 .47c, 4 .pcx, 5 anything else.
-    std::int16_t fileKind();
-    // 0 when the floppy in drive 0 (A:) or 1 (B:) can be read and written, else 1.
-    std::int16_t checkFloppyWritable(int drive);
-    // 1 when dataFilePath opens for reading and writing.
-    std::int16_t dataFileExists();
-
     // True while window is among the window manager's windows and is the very
     // object it was (a later window at the same address does not count).
     bool isOpenDialog(const kit::UI_WINDOW_OBJECT* window, std::uint64_t serial) const;
     std::uint64_t commDialogSerial = 0;
 
+    // Handles code at once, never queued.
+    void sendSelf(int code);
+    // True while window is among this window's children (a data window is shown).
+    bool isChild(const kit::UI_WINDOW_OBJECT* window) const;
+
 private:
     bool exitQuestionOpen = false;
-    void sendSelf(int code);
     void commSettingsCommand();
     void commConnect();
     void exitCommand();
     // SIGTERM/SIGHUP: the end of Exit without its question (session_end.cpp).
     void terminateSession();
-    bool isChild(const kit::UI_WINDOW_OBJECT* window) const;
-    // The shown data window: 1 trend, 2 picture, 3 setup, 0 none.
-    int shownKind() const;
-    void openCommand();
-    DIRECTORY_SERVICE* fileWindowAnswer(int command, bool open);
-    bool saveShown(int kind);
-    // The writers of the shown data: 0, or non-zero when the write failed (the
-    // trend: MSG_DISK_FULL when the disk is full).
-    int saveShownTrend();
-    int saveShownPicture(int handle);
-    int exportShownPicture(const char* path);
-    int saveShownSetup(int handle);
 };
 
 // A data window's title gets font 1 on 350-line screens, where the usual one is

@@ -5,6 +5,18 @@
 #include <cstdint>
 
 class MAIN_WIN;
+class MeterLinkSession;
+struct ConfigRecord;
+
+// "QW 0" into thresholdScale, the hourglass up: 0 or the link code (thresholdScale
+// then unchanged).
+std::int16_t getThresholdScale(MeterLinkSession& link);
+// Reads setup 0..7 from the meter into record ("QW 0" first while thresholdScale is
+// 0.0, then "QD n") and converts it. 0 or a link code.
+std::int16_t getConfiguration(MeterLinkSession& link, ConfigRecord& record, std::int16_t setup);
+// "PM memory" with record's rawBlock. 0, or MSG_COMM_FAILED (-999) for any failure.
+std::int16_t sendConfiguration(MeterLinkSession& link, const ConfigRecord& record,
+                               std::int16_t memory);
 
 // The setup chosen last in either setup dialog: 0..7 to read, 1..7 to send into.
 extern std::int16_t setupNumber;

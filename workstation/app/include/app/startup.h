@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "dos/path.h"
+#include "views/trend_window.h"
 
 namespace kit {
 class Display;
@@ -23,11 +24,10 @@ kit::WindowManager* theWindowManager();
 // Room for any start directory the host can reach, so that trend.tmp stays in
 // it however deep it lies.
 constexpr std::size_t PROGRAM_DIRECTORY_SIZE = dos::PATH_SIZE + 1;
-constexpr std::size_t TREND_TEMP_PATH_SIZE = PROGRAM_DIRECTORY_SIZE + 16;
 // Working directory at start in DOS form, lower case, ending in a backslash.
 extern char programDirectory[PROGRAM_DIRECTORY_SIZE];
-// programDirectory + "trend.tmp"; empty when that does not fit.
-extern char trendTempPath[TREND_TEMP_PATH_SIZE];
+// programDirectory + "trend.tmp" (trendTempPath) is the trend window's.
+static_assert(TREND_TEMP_PATH_SIZE == PROGRAM_DIRECTORY_SIZE + 16);
 
 struct StartSwitches {
     bool noConnect = false; // "/n"

@@ -1,7 +1,11 @@
 #pragma once
 // The trend commands of MAIN_WIN's dispatcher and the main loop's trend pass.
 
+#include <cstdint>
+
 class MAIN_WIN;
+class MeterLinkSession;
+class TrendWindow;
 
 // CMD_PRINT's trend part: the listing of the shown trend on LPT1.
 void printShownTrend(MAIN_WIN& mainWindow);
@@ -19,6 +23,11 @@ void doOpenTrend(MAIN_WIN& mainWindow);
 // The longest the main loop's poll waits while a trend runs and nothing arrives:
 // the trend clock changes once a second, so it is shown within a quarter of one.
 inline constexpr int TREND_POLL_WAIT_MS = 250;
+
+// The recorder: at most one reading line from link into window's file. 1 a line was
+// recorded; 0 or LINK_FAILED nothing was read (a line read with a line error is
+// dropped: LINK_FAILED); MSG_TREND_DISK_ERROR the recording was stopped.
+std::int16_t pollTrendSample(MeterLinkSession& link, TrendWindow& window);
 
 // One pass of the main loop while trendRunning is set: the clock, then at most
 // one reading line. The link's receive notification is taken back only once no
