@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "dos/drive.h"
+#include "dos/critical_error.h"
 
 namespace dos::detail {
 

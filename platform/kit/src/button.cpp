@@ -1,6 +1,7 @@
 // Buttons and icons: a labelled face that is chosen, and a picture with a caption.
 #include "internal.h"
-#include "kit/controls.h"
+#include "kit/storage.h"
+#include "kit/button.h"
 #include "kit/painter.h"
 
 namespace kit {

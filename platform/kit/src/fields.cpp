@@ -1,6 +1,7 @@
 // Text and number fields: prompts, one-line strings, wrapped multi-line texts and big numbers.
 #include "internal.h"
-#include "kit/controls.h"
+#include "kit/storage.h"
+#include "kit/fields.h"
 #include "kit/painter.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "kit/help.h"
 #include "internal.h"
+#include "kit/storage.h"
 #include "kit/event_manager.h"
 #include "kit/window_manager.h"
 #include "pc/clock.h"

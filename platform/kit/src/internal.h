@@ -5,7 +5,6 @@
 #include "kit/display.h"
 #include "kit/globals.h"
 #include "kit/shown_text.h"
-#include "kit/storage.h"
 
 #include <optional>
 #include <string>

@@ -1,5 +1,6 @@
 #include "internal.h"
-#include "kit/controls.h"
+#include "kit/storage.h"
+#include "kit/menu.h"
 #include "kit/painter.h"
 #include "kit/window_manager.h"
 

@@ -1,6 +1,7 @@
 #include "kit/painter.h"
 
 #include "internal.h"
+#include "kit/storage.h"
 
 #include "kit/globals.h"
 #include "kit/window_object.h"

@@ -1,6 +1,7 @@
 // A window's support objects: its title, border, system button and maximize button.
 #include "internal.h"
-#include "kit/controls.h"
+#include "kit/storage.h"
+#include "kit/support_objects.h"
 #include "kit/painter.h"
 #include "kit/window.h"
 #include "kit/window_manager.h"

@@ -1,5 +1,6 @@
 #include "kit/window.h"
 #include "internal.h"
+#include "kit/storage.h"
 #include "kit/controls.h"
 #include "kit/help.h"
 #include "kit/painter.h"

@@ -1,5 +1,6 @@
 #include "kit/window_manager.h"
 #include "internal.h"
+#include "kit/storage.h"
 #include "kit/controls.h"
 #include "kit/event_manager.h"
 #include "program_state.h"

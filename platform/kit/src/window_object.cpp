@@ -1,4 +1,5 @@
 #include "internal.h"
+#include "kit/storage.h"
 #include "kit/event_manager.h"
 #include "kit/window.h"
 #include "kit/window_manager.h"

@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <functional>
 
-#include "bios/disk.h"
-#include "bios/printer.h"
 
 namespace bios {
+
+struct DiskRequest;  // bios/disk.h
+class PrinterDevice; // bios/printer.h
 
 // Answers a disk request in place of the service (it may log the request).
 using DiskHook = std::function<std::uint16_t(const DiskRequest& request)>;

@@ -16,6 +16,8 @@
 // that a handler that always retries cannot hang the program. With no
 // handler installed the call fails as well.
 
+#include "dos/critical_error.h"
+
 namespace dos {
 
 // Drive numbers of the IOCTL calls: 0 = the current drive, 1 = A:, 2 = B:, ...
@@ -28,13 +30,6 @@ int ioctlRemovable(int dosDrive);
 int ioctlAttributes(int dosDrive);
 inline constexpr int IOCTL_REMOTE = 0x1000;
 
-// The critical-error handler's answers.
-inline constexpr int CRITICAL_IGNORE = 0;
-inline constexpr int CRITICAL_RETRY = 1;
-inline constexpr int CRITICAL_ABORT = 2;
-inline constexpr int CRITICAL_FAIL = 3;
-// Called with the drive (0 = A:) and the host error number; returns an answer.
-using CriticalErrorHandler = int (*)(int drive, int hostErrno);
 // Installs handler (nullptr removes it); it serves every later DOS call.
 void setCriticalErrorHandler(CriticalErrorHandler handler);
 CriticalErrorHandler criticalErrorHandler();

@@ -2,7 +2,7 @@
 // The UI data files (JSON, see platform/kit/DATAFILE.md), the search path
 // along which they are found, and the program's class and function tables.
 
-#include "kit/window_object.h"
+#include "kit/tables.h"
 
 #include <map>
 #include <memory>
@@ -27,18 +27,6 @@ public:
 
 private:
     std::vector<std::string> dirs_;
-};
-
-using CreateFunction = UI_WINDOW_OBJECT* (*)(const char* name, UI_STORAGE* file,
-                                             StorageObject* object);
-struct ObjectTableRow {
-    int classId;
-    CreateFunction create;
-    const char* className;
-};
-struct UserTableRow {
-    const char* name;
-    UserFunction function;
 };
 
 // The program's tables. An object in a data file names its class by

@@ -14,6 +14,7 @@
 #include "kit/codes.h"
 #include "kit/display.h"
 #include "kit/event.h"
+#include "kit/tables.h"
 
 #include <cstdint>
 #include <string>
@@ -25,8 +26,6 @@ class UI_STORAGE;
 class StorageObject;
 class UIW_WINDOW;
 
-// User functions: called with EV_SELECT, EV_DOUBLE_CLICK, EV_CURRENT; return ccode.
-using UserFunction = int (*)(UI_WINDOW_OBJECT* object, const KitEvent& event, int ccode);
 
 class UI_WINDOW_OBJECT {
 public:

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "pc/memory.h"
+#include "pc/memory_figures.h"
 
 namespace pc {
 
