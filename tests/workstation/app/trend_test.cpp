@@ -16,6 +16,7 @@
 #include "dos/path.h"
 #include "dos/seams.h"
 #include "formats/message_table.h"
+#include "formats/seams.h"
 #include "kit/controls.h"
 #include "meter/meter_link.h"
 #include "views/trend_window.h"
@@ -59,7 +60,7 @@ protected:
         }
         ::setenv("TZ", "UTC0", 1);
         ::tzset();
-        setTrendClockForTests([this] { return now; });
+        formats::seams().trendClock = [this] { return now; };
         setProgramDirectory("C:\\");
         // A port without a meter behind it: the test scripts what arrives.
         ports = std::make_unique<serial::MemoryPortFactory>(nullptr);
@@ -67,7 +68,7 @@ protected:
     }
     void TearDown() override {
         dos::seams().write = {};
-        setTrendClockForTests({});
+        formats::seams().trendClock = {};
         if (hadTz_) {
             ::setenv("TZ", savedTz_.c_str(), 1);
         } else {

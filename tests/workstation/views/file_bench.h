@@ -14,6 +14,7 @@
 #include "kit/event_manager.h"
 #include "views/dialog_list.h"
 #include "views/directory_service.h"
+#include "views/seams.h"
 #include "workbench.h"
 
 namespace filetest {
@@ -24,7 +25,7 @@ class FileBench : public apptest::Workbench {
 protected:
     void SetUp() override {
         apptest::Workbench::SetUp();
-        resetFileScanForTests();
+        views::resetFileScanState();
         for (const char* f :
              {"b.47s", "A.47T", "c.47c", "noext", "notes.txt", "old.pcx", "Zeta.47t"}) {
             drive->write(f, f);
@@ -36,7 +37,7 @@ protected:
     void TearDown() override {
         apptest::Workbench::TearDown();
         dos::seams().hostTables = {};
-        resetFileScanForTests();
+        views::resetFileScanState();
         for (const char* v : {"QL470_DRIVE_A", "QL470_DRIVE_N"}) {
             ::unsetenv(v);
         }

@@ -7,15 +7,8 @@
 
 #include "dos/runtime.h"
 #include "formats/data_file.h"
+#include "formats/seams.h"
 
-namespace {
-
-std::function<std::time_t()>& clockSource() {
-    static std::function<std::time_t()> source;
-    return source;
-}
-
-} // namespace
 
 std::size_t splitMeterTime(char* line, char* tail) {
     tail[0] = '\0';
@@ -50,14 +43,10 @@ std::size_t formatTrendLine(const char* stamp, char* line, char* out, std::size_
 }
 
 std::time_t trendNow() {
-    if (clockSource()) {
-        return clockSource()();
+    if (const auto& test = formats::seams().trendClock) {
+        return test();
     }
     return std::time(nullptr);
-}
-
-void setTrendClockForTests(std::function<std::time_t()> source) {
-    clockSource() = std::move(source);
 }
 
 void formatTrendTime(std::time_t t, const char* format, char (&out)[TREND_STAMP_SIZE]) {

@@ -9,6 +9,7 @@
 #include "dos/drive.h"
 #include "dos/path.h"
 #include "kit/controls.h"
+#include "views/seams.h"
 #include "kit/event_manager.h"
 #include "kit/globals.h"
 #include "kit/storage.h"
@@ -256,7 +257,7 @@ bool patternMatches(const char* pattern, const char* name) {
     return *pattern == '\0';
 }
 
-void resetFileScanForTests() {
+void views::resetFileScanState() {
     handlerPending = 1;
     driveErrorShowing = 0;
     dos::setCriticalErrorHandler(nullptr);

@@ -66,10 +66,9 @@ std::size_t splitMeterTime(char* line, char* tail);
 // splitMeterTime does.
 std::size_t formatTrendLine(const char* stamp, char* line, char* out, std::size_t outSize);
 
-// The PC's clock as C time values; the zone of their local form is the C
-// library's (TZ). Tests replace the source; an empty function restores time().
+// The PC's clock as C time values (or formats::seams().trendClock's); the zone of
+// their local form is the C library's (TZ).
 std::time_t trendNow();
-void setTrendClockForTests(std::function<std::time_t()> source);
 
 // strftime of the local time of t into a 10-byte buffer ("%x", "%X", "%H:%M:%S").
 void formatTrendTime(std::time_t t, const char* format, char (&out)[TREND_STAMP_SIZE]);

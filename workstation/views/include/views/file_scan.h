@@ -73,5 +73,3 @@ int compareNames(const char* a, const char* b);
 // "?" one character, "*" any run, every other character itself.
 bool patternMatches(const char* pattern, const char* name);
 
-// Tests: forget that the critical-error handler was installed.
-void resetFileScanForTests();

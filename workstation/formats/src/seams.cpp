@@ -1,0 +1,10 @@
+#include "formats/seams.h"
+
+namespace formats {
+
+Seams& seams() {
+    static Seams s;
+    return s;
+}
+
+} // namespace formats
