@@ -65,8 +65,9 @@ public:
 
     // Polls the screen until done(screen) holds; the bound only guards
     // against a hung demo.
-    bool waitFor(const std::function<bool(const std::string&)>& done) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool waitFor(const std::function<bool(const std::string&)>& done,
+                 std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+        auto until = std::chrono::steady_clock::now() + bound;
         while (std::chrono::steady_clock::now() < until) {
             last = screen();
             if (done(last))
@@ -267,9 +268,18 @@ TEST_P(DemoInTmux, PointerClickChoosesAButton) {
         bytes += static_cast<char>(33 + line);
         tmux->literal(bytes);
     };
-    report(0);
-    report(3);
-    EXPECT_TRUE(tmux->waitForText("Three chosen")) << tmux->last;
+    // send-keys writes the report byte by byte: on a loaded machine the program can
+    // find its ESC alone for longer than the escape delay and take it as the Esc key,
+    // which a terminal's own report never makes it do. Such a click is sent again.
+    bool chosen = false;
+    for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
+        report(0);
+        report(3);
+        chosen = tmux->waitFor(
+            [](const std::string& s) { return s.find("Three chosen") != std::string::npos; },
+            std::chrono::seconds(attempt < 2 ? 3 : 10));
+    }
+    EXPECT_TRUE(chosen) << tmux->last;
 }
 
 TEST_P(DemoInTmux, ResizeRedrawsAndAltF4Closes) {
