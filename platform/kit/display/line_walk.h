@@ -10,8 +10,7 @@ namespace kit {
 // ends included, one cell per step of the longer axis (Bresenham). It walks
 // from the left end (the upper one of an upright line), so a line covers the
 // same cells whichever end it is given from.
-template <class Visit>
-void walkLine(int x1, int y1, int x2, int y2, Visit&& visit) {
+template <class Visit> void walkLine(int x1, int y1, int x2, int y2, Visit&& visit) {
     if (x2 < x1 || (x2 == x1 && y2 < y1)) {
         std::swap(x1, x2);
         std::swap(y1, y2);

@@ -59,8 +59,8 @@ TEST(LineWalk, EveryLineIsConnectedEndToEndAndTheSameBothWays) {
         for (int y1 = -4; y1 <= 4; y1 += 4)
             for (int x2 = -4; x2 <= 4; ++x2)
                 for (int y2 = -4; y2 <= 4; ++y2) {
-                    SCOPED_TRACE(testing::Message() << "(" << x1 << "," << y1 << ")-(" << x2
-                                                    << "," << y2 << ")");
+                    SCOPED_TRACE(testing::Message()
+                                 << "(" << x1 << "," << y1 << ")-(" << x2 << "," << y2 << ")");
                     Cells cells = walk(x1, y1, x2, y2);
                     ASSERT_EQ(cells.size(),
                               static_cast<std::size_t>(

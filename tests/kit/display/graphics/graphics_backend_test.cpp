@@ -248,7 +248,7 @@ TEST_F(GraphicsScreen, LinesColourTheWalkedPixels) {
     struct Line {
         int x1, y1, x2, y2;
     };
-    const Line lines[] = {{10, 10, 60, 10},  {10, 30, 10, 80},   {100, 10, 150, 60},
+    const Line lines[] = {{10, 10, 60, 10},   {10, 30, 10, 80},   {100, 10, 150, 60},
                           {250, 10, 200, 60}, {300, 10, 400, 40}, {450, 60, 470, 10},
                           {500, 10, 502, 11}, {600, 50, 600, 50}};
     open();
