@@ -128,8 +128,7 @@ int UIW_BUTTON::draw(const KitEvent&, int ccode) {
     }
     if (bitmap && bitmap->width > 0) {
         int y = r.top + (r.height() - bitmap->height) / 2;
-        paint.display().bitmap(r.left + 2, y, bitmap->width, bitmap->height, bitmap->pixels,
-                               nullptr, &screen);
+        paint.bitmap(r.left + 2, y, bitmap->width, bitmap->height, bitmap->pixels, screen);
         r.left += bitmap->width + 6;
     }
     bool plain = (btFlags & (BTF_RADIO_BUTTON | BTF_CHECK_BOX | BTF_NO_3D)) != 0;
@@ -167,8 +166,7 @@ int UIW_ICON::draw(const KitEvent&, int ccode) {
     paint.fill(screen, p);
     Region r = screen;
     if (!paint.textScreen() && bitmap && bitmap->width > 0) {
-        paint.display().bitmap(r.left, r.top, bitmap->width, bitmap->height, bitmap->pixels,
-                               nullptr, &screen);
+        paint.bitmap(r.left, r.top, bitmap->width, bitmap->height, bitmap->pixels, screen);
         r.top += bitmap->height;
     }
     if (!text.empty())

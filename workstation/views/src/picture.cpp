@@ -10,6 +10,7 @@
 #include "kit/display.h"
 #include "kit/event_manager.h"
 #include "kit/globals.h"
+#include "kit/painter.h"
 #include "kit/window.h"
 #include "views/message_window.h"
 
@@ -73,15 +74,16 @@ int PictureObject::draw(const KitEvent& event, int) {
 }
 
 void PictureObject::drawPicture(const Region& clip) {
-    Display* display = kit::display();
-    if (display == nullptr || display->displayIsText || !isOnScreen()) {
+    const Display* display = kit::display();
+    if (display == nullptr || display->displayIsText) {
         return;
     }
     Region area = clip.intersect(screen);
     if (const auto* window = dynamic_cast<const UIW_WINDOW*>(parent)) {
         area = area.intersect(window->clientRegion()); // never over the window's frame
     }
-    if (area.empty()) {
+    Painter paint(*this, area);
+    if (!paint) {
         return;
     }
     auto table = std::make_unique<std::uint8_t[]>(256 * 8);
@@ -91,19 +93,15 @@ void PictureObject::drawPicture(const Region& clip) {
                 (v & (0x80 >> bit)) != 0 ? DOT_COLOUR : PAPER_COLOUR;
         }
     }
-    display->beginDraw(screenId, area);
     for (int b = 0; b < BANDS; ++b) {
         auto band = std::make_unique<std::uint8_t[]>(PICTURE_WIDTH * BAND_ROWS);
         const std::uint8_t* from = bitmap + b * BAND_ROWS * PICTURE_ROW_BYTES;
         for (int i = 0; i < BAND_ROWS * PICTURE_ROW_BYTES; ++i) {
             std::memcpy(&band[static_cast<std::size_t>(i * 8)], &table[from[i] * 8u], 8);
         }
-        display->bitmap(screen.left, screen.top + BAND_ROWS * b, PICTURE_WIDTH, BAND_ROWS,
-                        {band.get(), static_cast<std::size_t>(PICTURE_WIDTH * BAND_ROWS)}, nullptr,
-                        &area);
+        paint.bitmap(screen.left, screen.top + BAND_ROWS * b, PICTURE_WIDTH, BAND_ROWS,
+                     {band.get(), static_cast<std::size_t>(PICTURE_WIDTH * BAND_ROWS)}, area);
     }
-    display->endDraw();
-    woStatus &= ~WOS_REDISPLAY;
 }
 
 std::int16_t PictureObject::loadPictureFile(int handle) {

@@ -103,30 +103,29 @@ int StatusField::store(StorageObject*) {
 }
 
 int StatusField::draw(const KitEvent&, int ccode) {
-    Region region = screen;
-    DrawScope scope(*this, region);
-    if (!scope) {
+    Painter paint(*this);
+    if (!paint) {
         return ccode;
     }
-    Display& display = *kit::display();
     const Palette& palette = mapPalette(STATUS_PALETTE_ID, ccode);
     TextStyle style;
     style.font = font;
     const char* text = fieldText ? fieldText : "";
-    if (display.displayIsText) {
-        display.text(region, text, palette, true, style);
+    Region region = screen;
+    if (paint.textScreen()) {
+        paint.textRow(region, text, palette, style);
     } else {
-        display.border(region, BLACK);
+        paint.outline(region, BLACK);
         region = {region.left + 1, region.top + 1, region.right - 1, region.bottom - 1};
-        display.rectangle(region, palette);
-        int left = region.left + display.cellWidth;
+        paint.fill(region, palette);
+        const int cellWidth = paint.display().cellWidth;
+        int left = region.left + cellWidth;
         int top = region.top + 2;
-        int right = region.right - display.cellWidth;
+        int right = region.right - cellWidth;
         int bottom = region.bottom - 3;
-        StylePainter(display).sunken({left, top, right, bottom});
+        paint.sunken({left, top, right, bottom});
         Region area{left + 2, top + 1, right - 2, bottom - 1};
-        display.text(area, text, palette, true, style);
-        woStatus &= ~WOS_REDISPLAY;
+        paint.textRow(area, text, palette, style);
     }
     return ccode;
 }

@@ -8,6 +8,7 @@
 #include "kit/display.h"
 #include "kit/event_manager.h"
 #include "kit/globals.h"
+#include "kit/painter.h"
 #include "pc/memory.h"
 
 using namespace kit;
@@ -73,19 +74,14 @@ int TrendRow::handleEvent(const KitEvent& event) {
 }
 
 int TrendRow::draw(const KitEvent&, int ccode) {
-    woStatus &= ~WOS_REDISPLAY;
-    Display* d = kit::display();
-    if (d == nullptr || !isOnScreen() || screen.empty()) {
+    Painter paint(*this);
+    if (!paint) {
         return 1;
     }
-    const Region r = screen;
-    d->beginDraw(screenId, r);
     const Palette& p = isCurrent() ? currentRowPalette : mapPalette(ID_WINDOW_OBJECT, PS_ACTIVE);
-    Region clip = parent != nullptr ? parent->screen : r;
-    d->rectangle(r, p, 0, false, &clip);
+    paint.fill(screen, p, parent != nullptr ? parent->screen : screen);
     // The text takes the row's own look, so it reads on the current row's fill.
-    drawText(r, rowText, &p, false, ccode);
-    d->endDraw();
+    drawText(screen, rowText, &p, false, ccode);
     return 1;
 }
 

@@ -2,6 +2,7 @@
 // 350) pixels, drawn by the kit and shown scaled in an SDL window.
 #include "../absent_backend.h"
 #include "../fd_wait.h"
+#include "../line_walk.h"
 #include "../screen_backend.h"
 #include "font_files.h"
 #include "kit/charset.h"
@@ -205,23 +206,7 @@ public:
     }
 
     void line(int x1, int y1, int x2, int y2, std::uint8_t colour) override {
-        int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
-        int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
-        int err = dx + dy;
-        for (int x = x1, y = y1;;) {
-            plot(x, y, colour & 0x0F, clip_);
-            if (x == x2 && y == y2)
-                break;
-            int e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                x += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                y += sy;
-            }
-        }
+        walkLine(x1, y1, x2, y2, [&](int x, int y) { plot(x, y, colour & 0x0F, clip_); });
         touched(clip_.intersect({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
                                  std::max(y1, y2)}));
     }

@@ -1,6 +1,7 @@
 #include "kit/memory_display.h"
 
 #include "../fd_wait.h"
+#include "../line_walk.h"
 
 #include "kit/screen_image.h"
 #include "kit/shown_text.h"
@@ -85,30 +86,15 @@ void MemoryBackend::fillRect(const Region& r, const Palette& p) {
 
 void MemoryBackend::line(int x1, int y1, int x2, int y2, std::uint8_t colour) {
     changed_ = true;
-    int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
-    int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1, err = dx + dy;
-    for (;;) {
-        if (text_) {
-            if (inClip(x1, y1)) {
-                std::size_t i = static_cast<std::size_t>(y1 * width_ + x1);
-                pixels_[i] = y1 == y2 ? '-' : '|';
-                attrs_[i] = static_cast<std::uint8_t>((attrs_[i] & 0xF0) | colour);
-            }
-        } else {
-            put(x1, y1, colour);
+    walkLine(x1, y1, x2, y2, [&](int x, int y) {
+        if (!text_) {
+            put(x, y, colour);
+        } else if (inClip(x, y)) {
+            std::size_t i = static_cast<std::size_t>(y * width_ + x);
+            pixels_[i] = y == y2 ? '-' : '|';
+            attrs_[i] = static_cast<std::uint8_t>((attrs_[i] & 0xF0) | colour);
         }
-        if (x1 == x2 && y1 == y2)
-            break;
-        int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x1 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y1 += sy;
-        }
-    }
+    });
 }
 
 void MemoryBackend::border(const Region& r, std::uint8_t colour) {

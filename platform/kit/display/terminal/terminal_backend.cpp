@@ -1,6 +1,7 @@
 // The text-mode screen on a terminal through ncursesw.
 #include "../absent_backend.h"
 #include "../fd_wait.h"
+#include "../line_walk.h"
 #include "../screen_backend.h"
 #include "curses_keys.h"
 #include "kit/charset.h"
@@ -173,24 +174,8 @@ public:
 
     void line(int x1, int y1, int x2, int y2, std::uint8_t colour) override {
         // Cells: horizontal runs as ─, vertical ones as │.
-        int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
-        int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
-        char32_t ch = dx >= dy ? U'\u2500' : U'\u2502';
-        int err = dx - dy;
-        for (int x = x1, y = y1;;) {
-            putKeepBackground(x, y, ch, colour);
-            if (x == x2 && y == y2)
-                break;
-            int e2 = 2 * err;
-            if (e2 > -dy) {
-                err -= dy;
-                x += sx;
-            }
-            if (e2 < dx) {
-                err += dx;
-                y += sy;
-            }
-        }
+        char32_t ch = std::abs(x2 - x1) >= std::abs(y2 - y1) ? U'\u2500' : U'\u2502';
+        walkLine(x1, y1, x2, y2, [&](int x, int y) { putKeepBackground(x, y, ch, colour); });
     }
 
     void border(const Region& r, std::uint8_t colour) override {

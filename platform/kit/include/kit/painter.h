@@ -33,6 +33,21 @@ public:
     bool textScreen() const { return display_->displayIsText != 0; }
 
     void fill(const Region& r, const Palette& p) const { display_->rectangle(r, p); }
+    // r filled no further than clip (a list's row stops at the list's edge).
+    void fill(const Region& r, const Palette& p, const Region& clip) const {
+        display_->rectangle(r, p, 0, false, &clip);
+    }
+    // One line of text in r, on r filled with p first.
+    void textRow(const Region& r, std::string_view text, const Palette& p,
+                 const TextStyle& style = {}) const {
+        display_->text(r, text, p, true, style);
+    }
+    // An 8-bit colour bitmap, or a band of one (one colour index per pixel, row
+    // by row), at (x, y) and no further than clip.
+    void bitmap(int x, int y, int width, int height, std::span<const std::uint8_t> pixels,
+                const Region& clip) const {
+        display_->bitmap(x, y, width, height, pixels, nullptr, &clip);
+    }
     // A one-pixel outline on graphics screens; nothing on text, where it would take a cell.
     void outline(const Region& r, std::uint8_t colour) const;
     // The raised edge of a button: light above and left, dark below and right.

@@ -2,6 +2,7 @@
 // clipping read back from the screen, and the wake-up of waitInput.
 #include "kit/display_backend.h"
 #include "kit/graphics_capture.h"
+#include "line_walk.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -240,6 +241,30 @@ TEST_F(GraphicsScreen, DrawingIsClippedToTheNestedDrawRegions) {
     EXPECT_EQ(count({12, 40, 12, 50}, kit::BLACK), 11);
     EXPECT_EQ(count({25, 40, 25, 50}, kit::BLACK), 11);
     EXPECT_EQ(count({13, 41, 24, 49}, kit::BLACK), 0);
+}
+
+// Lines of every slope colour the pixels of the screens' one line walk, and only those.
+TEST_F(GraphicsScreen, LinesColourTheWalkedPixels) {
+    struct Line {
+        int x1, y1, x2, y2;
+    };
+    const Line lines[] = {{10, 10, 60, 10},   {10, 30, 10, 80},   {100, 10, 150, 60},
+                          {250, 10, 200, 60}, {300, 10, 400, 40}, {450, 60, 470, 10},
+                          {500, 10, 502, 11}, {600, 50, 600, 50}};
+    open();
+    for (const Line& l : lines)
+        screen->line(l.x1, l.y1, l.x2, l.y2, kit::YELLOW);
+    capture();
+    for (const Line& l : lines) {
+        int cells = 0;
+        kit::walkLine(l.x1, l.y1, l.x2, l.y2, [&](int x, int y) {
+            EXPECT_EQ(at(x, y), kit::YELLOW) << x << "," << y;
+            ++cells;
+        });
+        kit::Region box{std::min(l.x1, l.x2), std::min(l.y1, l.y2), std::max(l.x1, l.x2),
+                        std::max(l.y1, l.y2)};
+        EXPECT_EQ(count(box, kit::YELLOW), cells) << l.x1 << "," << l.y1;
+    }
 }
 
 TEST_F(GraphicsScreen, TextIsPlacedInItsRegionInCrispColours) {
