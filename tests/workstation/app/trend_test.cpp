@@ -210,7 +210,7 @@ TEST_F(Trends, AStartWhileTheInputNeverPausesEndsAndRecordsWhatFollows) {
     // Each line's head comes with the end of the line before: something always waits.
     // 100 bytes every 110 ms, about what 9600 baud carries.
     constexpr int N = 1000;
-    auto head = [](int k) { return "C" + std::to_string(1000 + k); };
+    auto head = [](int k) { return std::string(1, 'C') += std::to_string(1000 + k); };
     const std::string rest = " " + std::string(93, 'v') + "\r\n";
     arrive(0, head(1));
     for (int k = 1; k <= N; ++k) {
