@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "bios/fake_printer.h"
+#include "pipe_reader.h"
 #include "bios/printer.h"
 #include "dos/printer.h"
 #include "pc/clock.h"
@@ -86,26 +87,14 @@ protected:
     }
     void TearDown() override {
         dos::setPrinterAbortCheck({});
-        if (reader >= 0) {
-            ::close(reader);
-        }
+        reader.close();
         std::signal(SIGPIPE, previousPipe);
         HostPrinter::TearDown();
     }
-    void startReader() { reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK); }
-    // What the pipe holds now; eof tells whether the writer has let go of it.
-    std::string drain(bool& eof) {
-        std::string got;
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::read(reader, buf, sizeof buf)) > 0) {
-            got.append(buf, static_cast<std::size_t>(n));
-        }
-        eof = n == 0;
-        return got;
-    }
+    void startReader() { reader.open(fifo); }
+    std::string drain(bool& eof) { return reader.drain(eof); }
     fs::path fifo;
-    int reader = -1;
+    PipeReader reader;
     void (*previousPipe)(int) = SIG_DFL;
     pc::ManualClock clock{0};
     pc::ScopedClock scopedClock{clock};
@@ -113,7 +102,7 @@ protected:
 
 TEST_F(PipePrinter, AFormFeedInTheDataStaysInTheJobThatEndsWhenTheProgramSaysSo) {
     startReader();
-    ASSERT_GE(reader, 0);
+    ASSERT_GE(reader.fd(), 0);
     ASSERT_EQ(bios::printerStatus(0), bios::PRINTER_READY);
     const std::string job("\x1b*b3W\x0c\x0c\x01raster\x0c", 14);
     for (unsigned char c : job) {
@@ -137,7 +126,7 @@ TEST_F(PipePrinter, NobodyReadingTimesOutWithinTheBound) {
 
     // A reader that takes nothing: the pipe fills, then the printer times out.
     startReader();
-    ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+    ASSERT_GE(::fcntl(reader.fd(), F_SETPIPE_SZ, 4096), 0);
     ASSERT_EQ(bios::printerStatus(0), bios::PRINTER_READY);
     const std::int64_t start = clock.peekMs();
     int printed = 0;
@@ -154,8 +143,7 @@ TEST_F(PipePrinter, AReaderThatLeavesIsAnIoErrorAndTheNextJobOpensAgain) {
     startReader();
     ASSERT_EQ(bios::printerStatus(0), bios::PRINTER_READY);
     ASSERT_EQ(bios::printCharacter(0, 'a'), bios::PRINTER_READY);
-    ::close(reader);
-    reader = -1;
+    reader.close();
     EXPECT_EQ(bios::printCharacter(0, 'b') & bios::PRINTER_IO_ERROR, bios::PRINTER_IO_ERROR);
     startReader();
     EXPECT_EQ(bios::printerStatus(0), bios::PRINTER_READY);

@@ -19,6 +19,7 @@
 #include "meter/meter_link.h"
 #include "views/message_window.h"
 #include "views/picture.h"
+#include "pipe_reader.h"
 #include "workbench.h"
 
 using namespace apptest;
@@ -359,9 +360,7 @@ protected:
     void TearDown() override {
         dos::seams().write = {};
         stopTransfersOnTermination(false);
-        if (reader >= 0) {
-            ::close(reader);
-        }
+        reader.close();
         ::unsetenv("QL470_LPT1");
         ::unlink(fifo.c_str());
         ::rmdir(dir.c_str());
@@ -377,27 +376,13 @@ protected:
         picture->stream[3000] = 0x0C;
         return *picture;
     }
-    void startReader() {
-        if (reader >= 0) {
-            ::close(reader);
-        }
-        reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    }
-    std::string drain(bool& eof) {
-        std::string got;
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::read(reader, buf, sizeof buf)) > 0) {
-            got.append(buf, static_cast<std::size_t>(n));
-        }
-        eof = n == 0;
-        return got;
-    }
+    void startReader() { reader.open(fifo); }
+    std::string drain(bool& eof) { return reader.drain(eof); }
     bool printerErrorShown() {
         return frontMessage() == "Printer error detected.\nCheck the printer and try again.";
     }
     std::string dir, fifo;
-    int reader = -1;
+    PipeReader reader;
 };
 
 TEST_F(PipePrinterPrint, ThePictureArrivesAsOneJobAndAReaderThatLeavesIsAPrinterError) {
@@ -405,7 +390,7 @@ TEST_F(PipePrinterPrint, ThePictureArrivesAsOneJobAndAReaderThatLeavesIsAPrinter
     const std::string job =
         std::string(picture.stream, picture.stream + PICTURE_STREAM_SIZE) + "\x0c";
     startReader();
-    ASSERT_GE(reader, 0);
+    ASSERT_GE(reader.fd(), 0);
     const std::size_t windows = windowCount();
     main->handleEvent(KitEvent(CMD_PRINT, 0));
     bool eof = false;
@@ -416,10 +401,8 @@ TEST_F(PipePrinterPrint, ThePictureArrivesAsOneJobAndAReaderThatLeavesIsAPrinter
     // The filter stops reading after 1000 bytes and closes the pipe.
     std::size_t written = 0;
     dos::seams().write = [&](int fd, const void* p, std::size_t n) -> ssize_t {
-        if (written == 1000 && reader >= 0) {
-            ::close(reader);
-            reader = -1;
-        }
+        if (written == 1000)
+            reader.close();
         written += n;
         return ::write(fd, p, n);
     };
