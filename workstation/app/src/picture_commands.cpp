@@ -20,6 +20,9 @@ using namespace kit;
 
 namespace {
 
+// The meter's reply is what the picture files and the decoder hold.
+static_assert(METER_PICTURE_SIZE == PICTURE_STREAM_SIZE);
+
 // "QP 2" into the picture's stream with the hourglass up: the link code (0: all 7215
 // bytes came).
 std::int16_t fetchPicture(MeterLinkSession& link, PictureObject& picture) {

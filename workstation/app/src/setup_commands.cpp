@@ -22,6 +22,9 @@ using namespace kit;
 
 std::int16_t setupNumber = 0;
 
+// The meter's setup block is the one the setup files and texts hold.
+static_assert(METER_SETUP_SIZE == CONFIG_BLOCK_SIZE);
+
 namespace {
 
 // The dialogs' serials: a later window at a dialog's old address is not the dialog.
