@@ -64,6 +64,7 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     const std::string& link() const { return link_; }
+    pid_t pid() const { return pid_; }
     const std::string& announced() const { return announced_; }
 
 private:
@@ -145,6 +146,20 @@ TEST_F(MetersimE2E, TrendLinesArriveUnasked) {
     }
     EXPECT_GE(withTime, 1);
     EXPECT_LE(withTime, 3);
+}
+
+TEST_F(MetersimE2E, PausedTrendSendsNothingUntilItsKey) {
+    start({"--trend", "20", "--full-speed", "--trend-paused"});
+    ASSERT_EQ(theMeterLink().openLink(0, 9600, 0, 1000, 4200), 0);
+    usleep(150 * 1000); // several intervals, in which a running trend would send
+    ASSERT_EQ(theMeterLink().flushLink(), 1);
+    ASSERT_EQ(kill(sim_->pid(), SIGUSR1), 0);
+    // Reading 0 first: nothing was counted out while paused.
+    char line[100];
+    ASSERT_EQ(theMeterLink().readTextReply(line, 100, LINK_TERM_CRLF), 0);
+    EXPECT_STREQ(line, "+1.2345 V DC");
+    ASSERT_EQ(theMeterLink().readTextReply(line, 100, LINK_TERM_CRLF), 0);
+    EXPECT_EQ(std::string(line).rfind("+1.2445 V DC ", 0), 0u) << line;
 }
 
 TEST_F(MetersimE2E, SecondPseudoTerminalForCom2) {

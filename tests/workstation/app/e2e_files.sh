@@ -17,7 +17,9 @@ mkdir -p "$work/c/sub" "$work/a" "$work/mem"
 chmod a-w "$work/a" # the write-protected floppy
 # Rows sorted before the saved files, so that the lists are moved through.
 : >"$work/c/a1.47s"; : >"$work/c/a1.47c"; : >"$work/c/sub/a1.47t"
-startMetersim --baud 19200 --trend 200 --memories "$work/mem"
+# Reading lines only while the trend records: a line in flight when a command is
+# asked may slip ahead of the acknowledge and fail the command, as on a real meter.
+startMetersim --baud 19200 --trend 200 --trend-paused --memories "$work/mem"
 for _ in $(seq 100); do [ -e "$work/mem/memory-0.bin" ] && break; sleep 0.05; done
 printf '0\r\n19200\r\n0\r\n' >"$work/c/comm.cfg"
 inTmux "$work/c" "QL470_COM1=$work/com1 QL470_DRIVE_C=$work/c QL470_DRIVE_A=$work/a $ql470dos /t"
@@ -104,6 +106,7 @@ waitFor "Setup to read from the meter:"; keys Enter
 waitFor "Present Configuration"; waitFor "$connected"
 saveAs 'c:\set.47c' set.47c
 
+kill -USR1 "$sim" # the meter's trend key: it starts sending
 keys M-t; waitFor "Stop"; keys s
 waitFor "Trend is Running"
 for _ in $(seq 100); do
@@ -113,6 +116,7 @@ for _ in $(seq 100); do
 done
 keys M-t; waitFor "Start"; keys t
 waitFor "Trend is Stopped"
+kill -USR1 "$sim"
 saveAs 'c:\sub\tr.47t' tr.47t
 
 # 2. Open each through the lists, keyboard alone, and save it back by a new name.

@@ -9,13 +9,15 @@ ql470dos=$1 metersim=$2
 . "$(dirname "$0")/../../e2e_lib.sh"
 need tmux
 scratch e2e-trend
-startMetersim --baud 9600 --trend 200
+# The lines start after the connection's "ID", which a line in flight could spoil.
+startMetersim --baud 9600 --trend 200 --trend-paused
 
 printf '0\r\n9600\r\n0\r\n' >"$work/comm.cfg"
 : >"$work/lpt1"
 inTmux "$work" "QL470_COM1=$work/com1 QL470_DRIVE_C=$work QL470_LPT1=$work/lpt1 $ql470dos /t"
 
 waitFor "Connected to QM475 Serial #5601234 V2.10 - Trend is Stopped"
+kill -USR1 "$sim"
 keys M-t; waitFor "Stop"; keys s
 waitFor "Trend is Running"
 sleep 3

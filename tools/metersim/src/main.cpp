@@ -42,8 +42,12 @@ void writeMemories(const std::string& dir, const metersim::MeterSimulator& sim) 
 
 int stopPipe[2] = {-1, -1};
 
-void onSignal(int) {
-    char c = 1;
+// The signal pipe's bytes: end the simulator, or press the meter's trend key.
+constexpr char kStopByte = 1;
+constexpr char kTrendKeyByte = 2;
+
+void onSignal(int signo) {
+    char c = signo == SIGUSR1 ? kTrendKeyByte : kStopByte;
     ssize_t ignored = write(stopPipe[1], &c, 1);
     (void)ignored;
 }
@@ -126,6 +130,32 @@ bool makeLink(Line& l) {
     return true;
 }
 
+// Reads and answers whatever the other side has sent (the master is non-blocking).
+void takeInput(Line& l, const std::string& memoriesDir) {
+    for (;;) {
+        std::uint8_t buf[4096];
+        ssize_t r = read(l.master, buf, sizeof buf);
+        if (r <= 0)
+            return;
+        if (!l.rightBaud()) {
+            l.sim.reset(); // at another rate the meter receives only noise
+            continue;
+        }
+        std::vector<metersim::Chunk> reply =
+            l.sim.receive(buf, static_cast<std::size_t>(r), static_cast<std::int64_t>(nowMs()));
+        if (!memoriesDir.empty() && l.sim.storedCount() != l.storedWritten) {
+            l.storedWritten = l.sim.storedCount();
+            writeMemories(memoriesDir, l.sim);
+        }
+        if (!reply.empty()) {
+            if (l.out.empty())
+                l.nextByteMs = std::max(l.nextByteMs, nowMs()); // the line was idle
+            l.out.clear(); // a new command ends whatever reply was still going out
+            l.out.insert(l.out.end(), reply.begin(), reply.end());
+        }
+    }
+}
+
 void usage() {
     std::puts("usage: metersim [options]\n"
               "  --link PATH        symbolic link to the COM1 pseudo-terminal\n"
@@ -139,6 +169,8 @@ void usage() {
               "                     \"PM n\"\n"
               "  --scale F          the threshold scale in the \"QW 0\" reply (default 1.0)\n"
               "  --trend MS         send a reading line every MS milliseconds\n"
+              "  --trend-paused     send reading lines only after SIGUSR1; every SIGUSR1\n"
+              "                     starts or stops them, as the meter's own trend key\n"
               "  --full-speed       do not pace output to the baud rate\n"
               "  --silent           answer nothing\n"
               "  --nak              acknowledge with \"1\"\n"
@@ -154,6 +186,7 @@ int main(int argc, char** argv) {
     std::string link1, link2, memoriesDir;
     bool second = false;
     bool fullSpeed = false;
+    bool trendOn = true;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> const char* {
@@ -202,6 +235,8 @@ int main(int argc, char** argv) {
             config.scale = std::strtof(value(), nullptr);
         } else if (a == "--trend") {
             config.trendIntervalMs = std::atoi(value());
+        } else if (a == "--trend-paused") {
+            trendOn = false;
         } else if (a == "--full-speed") {
             fullSpeed = true;
         } else if (a == "--silent") {
@@ -231,6 +266,7 @@ int main(int argc, char** argv) {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGUSR1, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
     std::vector<Line> lines;
@@ -261,13 +297,19 @@ int main(int argc, char** argv) {
         l.lastTrendMs = start;
 
     for (;;) {
+        // A command that has arrived is answered before anything more goes out, as
+        // the meter hears it the moment it is sent: a pass that woke late to pace
+        // output must not slip a burst of reading-line bytes in ahead of its
+        // acknowledge.
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            takeInput(lines[i], i == 0 ? memoriesDir : std::string());
         double now = nowMs();
         double wakeAt = now + 60000.0;
         std::vector<pollfd> fds;
         fds.push_back({stopPipe[0], POLLIN, 0});
         for (Line& l : lines) {
             // Trend readings, sent only while the other side listens at the meter's rate.
-            if (config.trendIntervalMs > 0 && !config.silent) {
+            if (config.trendIntervalMs > 0 && !config.silent && trendOn) {
                 while (now - l.lastTrendMs >= config.trendIntervalMs) {
                     l.lastTrendMs += config.trendIntervalMs;
                     if (!l.rightBaud() || !l.out.empty())
@@ -322,32 +364,20 @@ int main(int argc, char** argv) {
         int n = poll(fds.data(), fds.size(), timeout);
         if (n < 0 && errno != EINTR)
             break;
-        if (fds[0].revents & POLLIN)
-            break;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            Line& l = lines[i];
-            if (!(fds[i + 1].revents & POLLIN))
-                continue;
-            std::uint8_t buf[4096];
-            ssize_t r = read(l.master, buf, sizeof buf);
-            if (r <= 0)
-                continue;
-            if (!l.rightBaud()) {
-                l.sim.reset(); // at another rate the meter receives only noise
-                continue;
+        if (fds[0].revents & POLLIN) {
+            char c = 0;
+            bool stop = false;
+            while (read(stopPipe[0], &c, 1) == 1) {
+                if (c != kTrendKeyByte) {
+                    stop = true;
+                    continue;
+                }
+                trendOn = !trendOn;
+                for (Line& l : lines)
+                    l.lastTrendMs = nowMs(); // the first line one interval after the key
             }
-            std::vector<metersim::Chunk> reply =
-                l.sim.receive(buf, static_cast<std::size_t>(r), static_cast<std::int64_t>(nowMs()));
-            if (i == 0 && !memoriesDir.empty() && l.sim.storedCount() != l.storedWritten) {
-                l.storedWritten = l.sim.storedCount();
-                writeMemories(memoriesDir, l.sim);
-            }
-            if (!reply.empty()) {
-                if (l.out.empty())
-                    l.nextByteMs = std::max(l.nextByteMs, nowMs()); // the line was idle
-                l.out.clear(); // a new command ends whatever reply was still going out
-                l.out.insert(l.out.end(), reply.begin(), reply.end());
-            }
+            if (stop)
+                break;
         }
     }
 
