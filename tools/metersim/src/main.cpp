@@ -40,7 +40,7 @@ void writeMemories(const std::string& dir, const metersim::MeterSimulator& sim) 
     }
 }
 
-int stopPipe[2] = {-1, -1};
+int signalPipe[2] = {-1, -1};
 
 // The signal pipe's bytes: end the simulator, or press the meter's trend key.
 constexpr char kStopByte = 1;
@@ -48,7 +48,7 @@ constexpr char kTrendKeyByte = 2;
 
 void onSignal(int signo) {
     char c = signo == SIGUSR1 ? kTrendKeyByte : kStopByte;
-    ssize_t ignored = write(stopPipe[1], &c, 1);
+    ssize_t ignored = write(signalPipe[1], &c, 1);
     (void)ignored;
 }
 
@@ -259,7 +259,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return 1;
     struct sigaction sa {};
     sa.sa_handler = onSignal;
@@ -306,7 +306,7 @@ int main(int argc, char** argv) {
         double now = nowMs();
         double wakeAt = now + 60000.0;
         std::vector<pollfd> fds;
-        fds.push_back({stopPipe[0], POLLIN, 0});
+        fds.push_back({signalPipe[0], POLLIN, 0});
         for (Line& l : lines) {
             // Trend readings, sent only while the other side listens at the meter's rate.
             if (config.trendIntervalMs > 0 && !config.silent && trendOn) {
@@ -367,7 +367,7 @@ int main(int argc, char** argv) {
         if (fds[0].revents & POLLIN) {
             char c = 0;
             bool stop = false;
-            while (read(stopPipe[0], &c, 1) == 1) {
+            while (read(signalPipe[0], &c, 1) == 1) {
                 if (c != kTrendKeyByte) {
                     stop = true;
                     continue;
