@@ -13,6 +13,18 @@ class UI_HELP_SYSTEM;
 class UI_ERROR_SYSTEM;
 class PathList;
 
+// The seven slots, in the order a session fills them (kit/session.h). The kit
+// keeps one set for the program; a session keeps one of what it made.
+struct Slots {
+    Display* display = nullptr;
+    EventManager* eventManager = nullptr;
+    WindowManager* windowManager = nullptr;
+    PathList* searchPath = nullptr;
+    UI_STORAGE* storage = nullptr;
+    UI_HELP_SYSTEM* help = nullptr;
+    UI_ERROR_SYSTEM* errors = nullptr;
+};
+
 Display* display();             // set by the display's constructor
 EventManager* eventManager();   // set by EventManager's constructor
 WindowManager* windowManager(); // set by WindowManager's constructor
