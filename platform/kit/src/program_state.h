@@ -3,7 +3,7 @@
 // the program installs, the window manager's construction hook and the
 // objects' serial numbers. Signal handling keeps its own (signals.cpp).
 
-#include "kit/globals.h"
+#include "kit/slots.h"
 #include "kit/tables.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #pragma once
 // The kit's global slots: what kit code and user functions reach without
 // being passed it. The slots do not own; the program deletes the objects
-// (a slotted object's destructor empties its slot).
+// (a slotted object's destructor empties its slot); kit/slots.h lists them.
 
 namespace kit {
 
@@ -12,18 +12,6 @@ class UI_STORAGE;
 class UI_HELP_SYSTEM;
 class UI_ERROR_SYSTEM;
 class PathList;
-
-// The seven slots, in the order a session fills them (kit/session.h). The kit
-// keeps one set for the program; a session keeps one of what it made.
-struct Slots {
-    Display* display = nullptr;
-    EventManager* eventManager = nullptr;
-    WindowManager* windowManager = nullptr;
-    PathList* searchPath = nullptr;
-    UI_STORAGE* storage = nullptr;
-    UI_HELP_SYSTEM* help = nullptr;
-    UI_ERROR_SYSTEM* errors = nullptr;
-};
 
 Display* display();             // set by the display's constructor
 EventManager* eventManager();   // set by EventManager's constructor

@@ -4,7 +4,7 @@
 // system, built in that order and taken down in the reverse one. Each enters
 // the kit's slot as it is made and leaves it as it goes.
 
-#include "kit/globals.h"
+#include "kit/slots.h"
 #include "kit/window_manager.h"
 
 namespace kit {
