@@ -278,6 +278,21 @@ int commit(int handle) {
     return 0;
 }
 
+int setmode(int handle, int mode) {
+    Handle* h = find(handle);
+    if (!h)
+        return -1;
+    if (mode != TEXT && mode != BINARY) {
+        errno = EINVAL;
+        return -1;
+    }
+    int had = h->text ? TEXT : BINARY;
+    if (h->text && !dropAhead(handle, *h))
+        return fail(errno);
+    h->text = mode == TEXT;
+    return had;
+}
+
 int chsize(int handle, long size) {
     if (!find(handle))
         return -1;
@@ -435,8 +450,16 @@ int createReplacement(const char* path, std::string& temporary) {
     detail::Resolved target;
     if (!path || detail::resolveParts(path, true, target) != 0)
         return -1;
+    // What finishing would refuse is refused before anything is written.
     struct stat old {};
-    bool replacing = target.exists && ::stat(target.host.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (target.exists) {
+        if (::stat(target.host.c_str(), &old) != 0)
+            return fail(errno);
+        if (!S_ISREG(old.st_mode) || ::access(target.host.c_str(), W_OK) != 0) {
+            errno = EACCES;
+            return -1;
+        }
+    }
     const std::string directory = directoryPart(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = directory + ".ql470-" + randomPart() + ".$$$";
@@ -452,7 +475,7 @@ int createReplacement(const char* path, std::string& temporary) {
                 continue;
             return fail(errno);
         }
-        if (replacing)
+        if (target.exists)
             ::fchmod(fd, old.st_mode & 0777);
         handles()[fd] = Handle{};
         temporary = std::move(name);

@@ -55,6 +55,8 @@ long filelength(int handle);
 int close(int handle);
 // Write what the handle holds through to the disk (DOS's commit file). 0 or -1.
 int commit(int handle);
+// Switch a handle to TEXT or BINARY mode: the mode it had, or -1.
+int setmode(int handle, int mode);
 // Make the file size bytes long: cut off what lies beyond, or extend it with
 // zeros. The position stays. 0 or -1.
 int chsize(int handle, long size);
@@ -83,7 +85,8 @@ int replace(const char* newFile, const char* path);
 
 // A new empty file beside path (a file to create or replace; its directory must
 // exist), open for writing in binary mode, with the permission bits of the file
-// it will replace: the handle, with temporary set to its DOS path; or -1.
+// it will replace: the handle, with temporary set to its DOS path; or -1 (a
+// read-only or non-plain file at path is refused at once with EACCES).
 int createReplacement(const char* path, std::string& temporary);
 // Commit the temporary to the disk, close it and rename it over path in one
 // step, as replace() does (a read-only or non-plain file there is refused with
