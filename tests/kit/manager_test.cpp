@@ -312,6 +312,94 @@ TEST_F(KitTest, ModalWindowStaysInFrontOfTheWindowsBeforeIt) {
     EXPECT_EQ(main->codes, std::vector<int>{10511});
 }
 
+// The modal loop's own answers: its map turns input into codes, an answer ends the
+// loop as its result before any window sees it, and what is not an answer is
+// served with its mapped code.
+TEST_F(KitTest, ModalLoopAnswersThroughItsEventMap) {
+    constexpr int YES = 12001, CANCEL = 12003, MAPPED = 10300;
+    const EventMapRow map[] = {
+        {ID_WINDOW_OBJECT, CANCEL, DEVICE_KEYBOARD, key::ESC, 0},
+        {ID_WINDOW_OBJECT, MAPPED, DEVICE_KEYBOARD, 'x', 0},
+        {-1, 0, 0, 0, 0},
+    };
+    constexpr int answers[] = {YES, CANCEL};
+    RecordingWindow* main = showMain();
+    auto* ask = new RecordingWindow("PLAIN");
+    const std::uint64_t serial = ask->serial;
+    windows->addWindow(ask);
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        int queued;
+        int result;
+        std::vector<int> seen;
+        std::size_t left; // events still to come after the loop
+    } cases[] = {
+        {"a mapped key that is no answer, then ESC", {'x', key::ESC, 'x'}, 0, CANCEL, {MAPPED}, 1},
+        {"a queued answer", {'x'}, YES, YES, {}, 1},
+        {"no answer before the input ends", {'x', 'x'}, 0, 0, {MAPPED, MAPPED}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ask->codes.clear();
+        if (c.queued != 0)
+            events->putEvent(KitEvent(c.queued));
+        for (int k : c.keys)
+            screen->pushKey(static_cast<std::uint16_t>(k));
+        EXPECT_EQ(windows->serveModal(ask, serial, {map, answers}), c.result);
+        EXPECT_EQ(ask->codes, c.seen);
+        EXPECT_TRUE(windows->contains(ask, serial));
+        std::size_t left = 0;
+        KitEvent e;
+        while (events->getEvent(e, Q_NO_WAIT) == 0)
+            ++left;
+        EXPECT_EQ(left, c.left);
+    }
+    EXPECT_TRUE(main->codes.empty());
+    // A window already gone is still served one event: its caller's loop takes at
+    // least one.
+    windows->removeWindow(ask);
+    events->putEvent(KitEvent(10301));
+    events->putEvent(KitEvent(10302));
+    EXPECT_EQ(windows->serveModal(ask, serial, {map, answers}), EV_CLOSE);
+    EXPECT_EQ(main->codes, std::vector<int>{10301});
+    delete ask;
+}
+
+// EV_EXIT ends a modal loop and goes back to the head of the queue once, so the loop
+// around it ends too and the main loop still gets it.
+TEST_F(KitTest, ModalLoopsEndOnTheExitAndPassItOnOnce) {
+    constexpr int ASK_INNER = 10400;
+    struct Outer : RecordingWindow {
+        using RecordingWindow::RecordingWindow;
+        UIW_WINDOW* inner = nullptr;
+        int innerResult = 0;
+        int handleEvent(const KitEvent& e) override {
+            if (e.type == ASK_INNER && inner != nullptr) {
+                kit::windowManager()->addWindow(inner);
+                innerResult = kit::windowManager()->serveModal(inner, inner->serial);
+            }
+            return RecordingWindow::handleEvent(e);
+        }
+    };
+    showMain();
+    auto* outer = new Outer("PLAIN");
+    auto* inner = new RecordingWindow("PLAIN");
+    outer->inner = inner;
+    windows->addWindow(outer);
+    for (int type : {ASK_INNER, EV_EXIT, 10401})
+        events->putEvent(KitEvent(type));
+    EXPECT_EQ(windows->serveModal(outer, outer->serial), EV_EXIT);
+    EXPECT_EQ(outer->innerResult, EV_EXIT);
+    EXPECT_TRUE(inner->codes.empty());
+    EXPECT_EQ(outer->codes, std::vector<int>{ASK_INNER});
+    std::vector<int> left;
+    KitEvent e;
+    while (events->getEvent(e, Q_NO_WAIT) == 0)
+        left.push_back(e.type);
+    EXPECT_EQ(left, (std::vector<int>{EV_EXIT, 10401}));
+}
+
 TEST_F(KitTest, WindowMarkedCodePage437DrawsItsTitleInIt) {
     auto* w = new UIW_WINDOW("SETUP437");
     EXPECT_EQ(w->loadError(), "");

@@ -46,11 +46,19 @@ bool WindowManager::contains(const UIW_WINDOW* w) const {
     return w && std::find(windows_.begin(), windows_.end(), w) != windows_.end();
 }
 
-int WindowManager::serveModal(const UIW_WINDOW* window, std::uint64_t serial) {
+int WindowManager::serveModal(const UIW_WINDOW* window, std::uint64_t serial,
+                              const ModalAnswers& modal) {
     KitEvent event;
-    while (window == nullptr || contains(window, serial)) {
+    do {
         if (eventManager_ == nullptr || eventManager_->getEvent(event, Q_WAIT) != 0) {
             return 0;
+        }
+        if (modal.eventMap != nullptr) {
+            event.type = mapEvent(modal.eventMap, event);
+        }
+        if (std::find(modal.answers.begin(), modal.answers.end(), event.type) !=
+            modal.answers.end()) {
+            return event.type;
         }
         int r = handleEvent(event);
         if (r == EV_EXIT) {
@@ -60,7 +68,7 @@ int WindowManager::serveModal(const UIW_WINDOW* window, std::uint64_t serial) {
         if (window == nullptr && r == EV_CLOSE) {
             return EV_CLOSE;
         }
-    }
+    } while (window == nullptr || contains(window, serial));
     return EV_CLOSE;
 }
 

@@ -6,6 +6,7 @@
 #include "file_bench.h"
 #include "kit/storage.h"
 #include "kit/window_manager.h"
+#include "views/file_lists.h"
 
 using namespace filetest;
 using namespace kit;

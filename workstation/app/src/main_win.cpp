@@ -24,6 +24,7 @@ const EventMapRow questionEventMap[] = {
     {ID_WINDOW_OBJECT, DLG_CANCEL, DEVICE_KEYBOARD, key::ESC, 0},
     {-1, 0, 0, 0, 0},
 };
+constexpr int questionAnswers[] = {DLG_YES, DLG_NO, DLG_CANCEL};
 
 UI_WINDOW_OBJECT* findNumber(UI_WINDOW_OBJECT& window, int number) {
     return static_cast<UI_WINDOW_OBJECT*>(
@@ -167,7 +168,6 @@ void MAIN_WIN::closeDataWindow() {
 std::int16_t MAIN_WIN::askYesNoCancel(const char* title, const char* text,
                                       std::int16_t preselectNo) {
     WindowManager* wm = kit::windowManager();
-    EventManager* em = kit::eventManager();
     pc::heapMinimize();
     auto* dialog = new UIW_WINDOW("YES_NO_CAN_DIAG");
     const std::uint64_t dialogSerial = dialog->serial;
@@ -182,31 +182,18 @@ std::int16_t MAIN_WIN::askYesNoCancel(const char* title, const char* text,
         dialog->handleEvent(KitEvent(EV_RIGHT, 0));
     }
     std::int16_t result = ANSWER_NONE;
-    KitEvent event;
-    for (;;) {
-        if (em->getEvent(event, Q_WAIT) != 0) {
-            break; // no input can come any more
-        }
-        event.type = mapEvent(questionEventMap, event);
-        if (event.type == DLG_YES) {
-            result = ANSWER_YES;
-            break;
-        }
-        if (event.type == DLG_NO) {
-            result = ANSWER_NO;
-            break;
-        }
-        if (event.type == DLG_CANCEL) {
-            result = ANSWER_CANCEL;
-            break;
-        }
-        if (wm->handleEvent(event) == EV_EXIT) {
-            em->putEvent(KitEvent(EV_EXIT, 0), Q_BEGIN); // the program ends: so does its loop
-            break;
-        }
-        if (!wm->contains(dialog, dialogSerial)) {
-            break;
-        }
+    switch (wm->serveModal(dialog, dialogSerial, {questionEventMap, questionAnswers})) {
+    case DLG_YES:
+        result = ANSWER_YES;
+        break;
+    case DLG_NO:
+        result = ANSWER_NO;
+        break;
+    case DLG_CANCEL:
+        result = ANSWER_CANCEL;
+        break;
+    default: // the dialog went without an answer, the program ends, or no input can come
+        break;
     }
     if (wm->contains(dialog, dialogSerial)) {
         wm->removeWindow(dialog);
@@ -224,18 +211,8 @@ std::int16_t MAIN_WIN::askSaveChanges(const char* title, const char* text) {
         return -1;
     }
     sendSelf(CMD_SAVE_AS);
-    WindowManager* wm = kit::windowManager();
     if (directoryService != nullptr) {
-        KitEvent event;
-        do {
-            if (kit::eventManager()->getEvent(event, Q_WAIT) != 0) {
-                break;
-            }
-            if (wm->handleEvent(event) == EV_EXIT) {
-                kit::eventManager()->putEvent(KitEvent(EV_EXIT, 0), Q_BEGIN);
-                break;
-            }
-        } while (wm->contains(directoryService));
+        kit::windowManager()->serveModal(directoryService, directoryService->serial);
     }
     return savedFlag != 0 ? 1 : 0;
 }

@@ -19,8 +19,8 @@
 #include "serial/serial.h"
 #include "utilities/utilities.h"
 #include "views/codes.h"
-#include "views/dialog_list.h"
 #include "views/directory_service.h"
+#include "views/file_lists.h"
 #include "views/trend_list.h"
 
 using namespace kit;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <new>
 
 #include "kit/globals.h"
 #include "pc/memory.h"
@@ -22,23 +21,7 @@ void elementName(char* out, std::size_t size, int k) {
     std::snprintf(out, size, "%s%d", "ELEMENT", k);
 }
 
-UI_WINDOW_OBJECT* createFileList(const char* name, UI_STORAGE* file, StorageObject* object) {
-    return new (std::nothrow) FileList(name, file, object);
-}
-
-UI_WINDOW_OBJECT* createDirectoryList(const char* name, UI_STORAGE* file, StorageObject* object) {
-    return new (std::nothrow) DirectoryList(name, file, object);
-}
-
 } // namespace
-
-ObjectTableRow fileListTableRow() {
-    return {ID_FILE_LIST, createFileList, "UIW_VT_LIST"};
-}
-
-ObjectTableRow directoryListTableRow() {
-    return {ID_DIRECTORY_LIST, createDirectoryList, "UIW_VT_LIST"};
-}
 
 DialogList::DialogList(const char* name, UI_STORAGE* file, StorageObject* object)
     : UIW_VT_LIST(name, file, object) {}

@@ -1,22 +1,15 @@
-// The rows of the file selection window's lists, what choosing one does, and the
-// fills of its drive, directory and file lists from the scans.
+#include "views/file_lists.h"
+
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <new>
 #include <string>
-#include <vector>
 
-#include "dos/path.h"
 #include "kit/controls.h"
 #include "kit/event_manager.h"
 #include "kit/globals.h"
-#include "kit/storage.h"
-#include "kit/window_manager.h"
 #include "pc/memory.h"
-#include "utilities/utilities.h"
 #include "views/codes.h"
-#include "views/dialog_list.h"
-#include "views/directory_service.h"
 #include "views/file_scan.h"
 
 using namespace kit;
@@ -52,7 +45,23 @@ const UI_BITMAP* bitmapNamed(const char* name) {
     return storage != nullptr ? storage->bitmap(name) : nullptr;
 }
 
+UI_WINDOW_OBJECT* createFileList(const char* name, UI_STORAGE* file, StorageObject* object) {
+    return new (std::nothrow) FileList(name, file, object);
+}
+
+UI_WINDOW_OBJECT* createDirectoryList(const char* name, UI_STORAGE* file, StorageObject* object) {
+    return new (std::nothrow) DirectoryList(name, file, object);
+}
+
 } // namespace
+
+ObjectTableRow fileListTableRow() {
+    return {ID_FILE_LIST, createFileList, "UIW_VT_LIST"};
+}
+
+ObjectTableRow directoryListTableRow() {
+    return {ID_DIRECTORY_LIST, createDirectoryList, "UIW_VT_LIST"};
+}
 
 // ---- Rows ------------------------------------------------------------------------
 
@@ -146,149 +155,4 @@ void DirectoryList::makeRows() {
 
 void DirectoryList::showRows() {
     makeRows();
-}
-
-// ---- The fills of the file selection window ------------------------------------------
-
-void DIRECTORY_SERVICE::fillDriveList() {
-    auto* list = dynamic_cast<UIW_WINDOW*>(child(FIELD_DRIVE_LIST));
-    if (list == nullptr) {
-        return;
-    }
-    list->handleRequest(REQ_CLEAR);
-    UI_WINDOW_OBJECT* current = nullptr;
-    FindState scan;
-    for (int r = findFirst("", scan, KIND_DRIVE); r == 0; r = findNext(scan)) {
-        const char* bitmap = scan.findKind == (KIND_DRIVE | DRIVE_REMOTE)      ? "networkDrive"
-                             : scan.findKind == (KIND_DRIVE | DRIVE_REMOVABLE) ? "softDrive"
-                                                                               : "hardDrive";
-        int drive = static_cast<int>(scan.dosFindBlock.ff_fsize) - 1;
-        pc::heapMinimize();
-        auto* button = new UIW_BUTTON(0, 0, 22, scan.foundName, BTF_NO_3D, WOF_PLAIN_TEXT,
-                                      driveButtonFunction, 0, bitmapNamed(bitmap));
-        button->numberID = driveButtonId(drive);
-        if (drive == currentDrive) {
-            current = button;
-        }
-        KitEvent add(EV_ADD_OBJECT);
-        add.object = button;
-        list->handleEvent(add);
-    }
-    if (current != nullptr) {
-        KitEvent add(EV_ADD_OBJECT);
-        add.object = current;
-        list->handleEvent(add);
-    }
-    if (list->screenId != 0) {
-        list->handleEvent(KitEvent(EV_REDISPLAY));
-    }
-}
-
-namespace {
-
-// Stores entry n in its slot, freeing what the slot held.
-void storeEntry(DirectoryEntry** slots, std::size_t n, const char* name, int depth,
-                std::uint8_t kind, std::uint8_t relative) {
-    delete slots[n];
-    pc::heapMinimize();
-    auto* e = new DirectoryEntry;
-    copyText(e->entryName, sizeof e->entryName, name);
-    e->depth = static_cast<std::uint16_t>(depth);
-    e->entryKind = kind;
-    e->relativeName = relative;
-    slots[n] = e;
-}
-
-bool byName(const std::string& a, const std::string& b) {
-    return compareNames(a.c_str(), b.c_str()) < 0;
-}
-
-} // namespace
-
-void DIRECTORY_SERVICE::fillDirectoryList() {
-    auto* list = dynamic_cast<DialogList*>(child(FIELD_DIR_LIST));
-    if (list == nullptr) {
-        return;
-    }
-    list->handleRequest(REQ_CLEAR);
-    std::size_t n = 0;
-    int depth = 0;
-    if (currentDirPath[0] != '\0') {
-        std::vector<std::string> parts;
-        std::string path = currentDirPath;
-        std::size_t start = 0;
-        for (;;) {
-            std::size_t cut = path.find('\\', start);
-            std::string part = path.substr(start, cut == std::string::npos ? cut : cut - start);
-            if (!part.empty()) {
-                parts.push_back(part);
-            }
-            if (cut == std::string::npos) {
-                break;
-            }
-            start = cut + 1;
-        }
-        for (std::size_t i = 0; i < parts.size() && n < MAX_LIST_ENTRIES; ++i) {
-            ++depth;
-            storeEntry(directoryEntries, n, parts[i].c_str(), depth,
-                       i + 1 == parts.size() ? ENTRY_CURRENT : ENTRY_PARENT, 0);
-            ++n;
-        }
-    }
-    ++depth;
-    // The subdirectories, sorted; the first that fit beside the chain are kept.
-    std::vector<std::string> children;
-    for (int r = findFirst("*.*", directoryScan, KIND_DIRECTORY); r == 0;
-         r = findNext(directoryScan)) {
-        if (directoryScan.findKind == KIND_DIRECTORY &&
-            std::strcmp(directoryScan.foundName, ".") != 0 &&
-            std::strcmp(directoryScan.foundName, "..") != 0) {
-            children.emplace_back(directoryScan.foundName);
-        }
-    }
-    std::stable_sort(children.begin(), children.end(), byName);
-    for (const std::string& name : children) {
-        if (n >= MAX_LIST_ENTRIES) {
-            break;
-        }
-        storeEntry(directoryEntries, n, name.c_str(), depth, ENTRY_CHILD, 1);
-        ++n;
-    }
-    const Display* d = kit::display();
-    int rows = d != nullptr && d->displayHeight == 350 ? 6 : 5;
-    list->setListData(reinterpret_cast<void**>(directoryEntries), static_cast<int>(n), rows);
-}
-
-void DIRECTORY_SERVICE::fillFileList(const char* pattern) {
-    auto* list = dynamic_cast<DialogList*>(child(FIELD_FILE_LIST));
-    if (list == nullptr) {
-        return;
-    }
-    list->handleRequest(REQ_CLEAR);
-    fileCount = 0;
-    std::vector<std::string> names;
-    for (int r = findFirst("*.*", fileScan, KIND_FILE); r == 0; r = findNext(fileScan)) {
-        if (fileScan.findKind == KIND_FILE && patternMatches(pattern, fileScan.foundName)) {
-            names.emplace_back(fileScan.foundName);
-        }
-    }
-    // Sorted, and the first that fit the array kept.
-    std::stable_sort(names.begin(), names.end(), byName);
-    for (const std::string& name : names) {
-        if (fileCount >= MAX_LIST_ENTRIES) {
-            break;
-        }
-        delete[] fileNames[fileCount];
-        pc::heapMinimize();
-        fileNames[fileCount] = new char[ENTRY_NAME_SIZE];
-        copyText(fileNames[fileCount], ENTRY_NAME_SIZE, name.c_str());
-        ++fileCount;
-    }
-    const Display* d = kit::display();
-    int rows = d != nullptr && (d->displayIsText != 0 || d->displayHeight == 350) ? 5 : 7;
-    list->setListData(reinterpret_cast<void**>(fileNames), fileCount, rows);
-}
-
-void DIRECTORY_SERVICE::fillFileListForType() {
-    fillFileList(typeText());
 }

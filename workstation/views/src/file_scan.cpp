@@ -31,6 +31,7 @@ const EventMapRow driveErrorEventMap[] = {
     {ID_WINDOW_OBJECT, FD_CANCEL, DEVICE_KEYBOARD, key::ESC, 0},
     {-1, 0, 0, 0, 0},
 };
+constexpr int driveErrorAnswers[] = {FD_CANCEL, FD_ACCEPT};
 
 char lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -170,27 +171,13 @@ int showDriveError(int drive) {
     }
     wm->centerWindow(window);
     wm->addWindow(window);
-    KitEvent event;
-    for (;;) {
-        if (em->getEvent(event, Q_WAIT) != 0) {
-            break; // no input can come any more: as a cancel
-        }
-        event.type = mapEvent(driveErrorEventMap, event);
-        if (event.type == FD_CANCEL) {
+    // Accepted: the drive is tried again, and the window stays until it can be read.
+    while (wm->serveModal(window, serial, {driveErrorEventMap, driveErrorAnswers}) == FD_ACCEPT) {
+        if (changeDrive(drive) == 0) {
+            result = 0;
             break;
         }
-        if (event.type == FD_ACCEPT) {
-            if (changeDrive(drive) == 0) {
-                result = 0;
-                break;
-            }
-            beep(200, 100);
-        } else if (wm->handleEvent(event) == EV_EXIT) {
-            // The program is ending (its window closed, or a termination signal):
-            // as a cancel, with the exit left for the loops around this one.
-            em->putEvent(KitEvent(EV_EXIT, 0), Q_BEGIN);
-            break;
-        }
+        beep(200, 100);
         if (!wm->contains(window, serial)) {
             break;
         }

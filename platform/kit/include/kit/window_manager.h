@@ -5,6 +5,7 @@
 #include "kit/event.h"
 
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,15 @@ class WindowManager;
 // ends the program, any other result keeps it.
 using ExitFunction = int (*)(Display* display, EventManager* eventManager,
                              WindowManager* windowManager);
+
+// What a modal window's loop answers itself: each event taken is first mapped
+// through eventMap (the mapped code becomes its type), and a code among answers
+// ends the loop as its result, unseen by any window. Answers are program codes:
+// never 0, EV_EXIT or EV_CLOSE, which the loop returns for its own reasons.
+struct ModalAnswers {
+    const EventMapRow* eventMap = nullptr;
+    std::span<const int> answers;
+};
 
 class WindowManager {
 public:
@@ -51,12 +61,14 @@ public:
     // As contains, and the window is the same object (serial) as when it was taken.
     bool contains(const UIW_WINDOW* window, std::uint64_t serial) const;
 
-    // The event loop of a window that waits for its answer: serves events until
-    // `window` (that very object) is no longer held or, with no window given, until
-    // a window reports that it closed (EV_CLOSE); until no more input can come (0);
-    // or until the program ends (EV_EXIT), which goes back to the head of the queue
-    // for the loops around this one.
-    int serveModal(const UIW_WINDOW* window = nullptr, std::uint64_t serial = 0);
+    // The event loop of a window that waits for its answer: serves events, one at
+    // least, until `window` (that very object) is no longer held after one (EV_CLOSE)
+    // or, with no window given, until a window reports that it closed (EV_CLOSE);
+    // until an event is one of `modal`'s answers (that answer); until no more input
+    // can come (0); or until the program ends (EV_EXIT), which goes back once to the
+    // head of the queue for the loops around this one.
+    int serveModal(const UIW_WINDOW* window = nullptr, std::uint64_t serial = 0,
+                   const ModalAnswers& modal = {});
     UIW_WINDOW* windowOfScreen(int screenId) const;
 
     // EV_EXIT: returns EV_EXIT. No window: EV_NO_WINDOW. EV_CLOSE (or the

@@ -66,6 +66,9 @@ public:
     // 0 when the device may be closed.
     virtual int closeDevice() { return 0; }
 
+    // The check that every timed wait of every port asks (serialSetAbortCheck).
+    static void setAbortCheck(std::function<bool()> check);
+
 protected:
     // With mu_ held: wait until something may have changed or deadlineMs passed.
     virtual void waitForChange(std::unique_lock<std::mutex>& lock, std::int64_t deadlineMs) = 0;

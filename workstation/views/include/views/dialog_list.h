@@ -8,9 +8,6 @@
 #include "kit/controls.h"
 #include "kit/storage.h"
 
-constexpr int ID_FILE_LIST = 3503;
-constexpr int ID_DIRECTORY_LIST = 3505;
-
 class DialogList : public kit::UIW_VT_LIST {
 public:
     DialogList(const char* name, kit::UI_STORAGE* file, kit::StorageObject* object);
@@ -46,20 +43,3 @@ private:
     bool currentIsFirst() const;
     bool currentIsLast() const;
 };
-
-class FileList : public DialogList {
-public:
-    using DialogList::DialogList;
-    void makeRows() override;
-};
-
-class DirectoryList : public DialogList {
-public:
-    using DialogList::DialogList;
-    void makeRows() override;
-    void showRows() override;
-};
-
-// The object-table rows of both lists (class name "UIW_VT_LIST").
-kit::ObjectTableRow fileListTableRow();
-kit::ObjectTableRow directoryListTableRow();

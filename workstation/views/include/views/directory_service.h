@@ -73,12 +73,6 @@ private:
     void refuseDirectory(const char* path);
 };
 
-// User functions of the drive buttons and the list rows.
-int driveButtonFunction(kit::UI_WINDOW_OBJECT* object, const kit::KitEvent& event, int code);
-int chainRowFunction(kit::UI_WINDOW_OBJECT* object, const kit::KitEvent& event, int code);
-int childRowFunction(kit::UI_WINDOW_OBJECT* object, const kit::KitEvent& event, int code);
-int fileRowFunction(kit::UI_WINDOW_OBJECT* object, const kit::KitEvent& event, int code);
-
 // User functions named in the window's definition.
 int FilenameCallback(kit::UI_WINDOW_OBJECT* object, const kit::KitEvent& event, int code);
 int FilterCallback(kit::UI_WINDOW_OBJECT* object, const kit::KitEvent& event, int code);
