@@ -219,6 +219,41 @@ TEST_F(KitTest, OtherObjectsAnswerGetTextWithTheirOwnBuffers) {
     EXPECT_EQ(find<UIW_TEXT>(w, 8)->wrappedLines(), (std::vector<std::string>{"first", "second"}));
 }
 
+TEST_F(KitTest, AltAndAButtonsHotKeyMakeItCurrentAndSelectIt) {
+    RecordingWindow* w = showMain();
+    key(key::altLetter('c'));
+    EXPECT_EQ(w->current(), find(w, 21));
+    EXPECT_EQ(w->codes, std::vector<int>{10512});
+    key(key::altLetter('g')); // unavailable: nothing
+    EXPECT_EQ(w->current(), find(w, 21));
+    EXPECT_EQ(w->codes, std::vector<int>{10512});
+    key(key::altLetter('t')); // a menu's letter opens the menu first
+    EXPECT_TRUE(w->menuBar()->isOpen());
+    EXPECT_EQ(w->current(), find(w, 21));
+}
+
+TEST_F(KitTest, AWindowsTextIsItsTitlesWhereverItsTitleButtonsStand) {
+    auto* w = new UIW_WINDOW(0, 0, 30, 8);
+    w->addObject(new UIW_BORDER());
+    w->addObject(new UIW_SYSTEM_BUTTON()); // before the title, in the row it lays out
+    w->addObject(new UIW_TITLE("Built"));
+    w->addObject(new UIW_MAXIMIZE_BUTTON());
+    EXPECT_STREQ(static_cast<char*>(w->handleRequest(REQ_GET_TEXT)), "Built");
+    w->handleRequest(REQ_SET_TEXT, const_cast<char*>("Renamed"));
+    EXPECT_EQ(w->title()->text, "Renamed");
+    windows->addWindow(w);
+    EXPECT_EQ(screen->caption, "Renamed");
+    EXPECT_TRUE(screen->contains("[x]"));
+    EXPECT_TRUE(screen->contains("Renamed"));
+    EXPECT_TRUE(screen->contains("[^]"));
+
+    UIW_WINDOW untitled(0, 0, 10, 4);
+    char* text = untitled.stringID.data();
+    EXPECT_EQ(untitled.handleRequest(REQ_GET_TEXT, &text), &text);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(untitled.handleRequest(REQ_GET_TEXT), nullptr);
+}
+
 TEST_F(KitTest, MenuItemQueuesItsCodeAndAnUnavailableItemCannotBeChosen) {
     RecordingWindow* w = showMain();
     auto* menu = find<UIW_PULL_DOWN_MENU>(w, 1);

@@ -1,6 +1,6 @@
 // Buttons and icons: a labelled face that is chosen, and a picture with a caption.
 #include "internal.h"
-#include "kit/storage.h"
+#include "kit/storage_object.h"
 #include "kit/button.h"
 #include "kit/painter.h"
 
@@ -75,6 +75,14 @@ int UIW_BUTTON::select(const KitEvent& event) {
     if (value != 0)
         detail::queue(value);
     return r;
+}
+
+std::optional<int> UIW_BUTTON::pressHotKey(char letter, const KitEvent& event) {
+    if (hotKey() != letter || !isSelectable())
+        return std::nullopt;
+    if (auto* w = dynamic_cast<UIW_WINDOW*>(parent))
+        w->setCurrent(this);
+    return select(event);
 }
 
 int UIW_BUTTON::handleEvent(const KitEvent& event) {

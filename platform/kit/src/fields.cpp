@@ -1,6 +1,6 @@
 // Text and number fields: prompts, one-line strings, wrapped multi-line texts and big numbers.
 #include "internal.h"
-#include "kit/storage.h"
+#include "kit/storage_object.h"
 #include "kit/fields.h"
 #include "kit/painter.h"
 

@@ -13,47 +13,47 @@ ProgramState& programState() {
 using detail::programState;
 
 Display* display() {
-    return programState().display;
+    return programState().slots.display;
 }
 EventManager* eventManager() {
-    return programState().eventManager;
+    return programState().slots.eventManager;
 }
 WindowManager* windowManager() {
-    return programState().windowManager;
+    return programState().slots.windowManager;
 }
 PathList* searchPath() {
-    return programState().searchPath;
+    return programState().slots.searchPath;
 }
 UI_STORAGE* defaultStorage() {
-    return programState().storage;
+    return programState().slots.storage;
 }
 UI_HELP_SYSTEM* helpSystem() {
-    return programState().help;
+    return programState().slots.help;
 }
 UI_ERROR_SYSTEM* errorSystem() {
-    return programState().errors;
+    return programState().slots.errors;
 }
 
 void setDisplay(Display* d) {
-    programState().display = d;
+    programState().slots.display = d;
 }
 void setEventManager(EventManager* e) {
-    programState().eventManager = e;
+    programState().slots.eventManager = e;
 }
 void setWindowManager(WindowManager* w) {
-    programState().windowManager = w;
+    programState().slots.windowManager = w;
 }
 void setSearchPath(PathList* p) {
-    programState().searchPath = p;
+    programState().slots.searchPath = p;
 }
 void setDefaultStorage(UI_STORAGE* s) {
-    programState().storage = s;
+    programState().slots.storage = s;
 }
 void setHelpSystem(UI_HELP_SYSTEM* h) {
-    programState().help = h;
+    programState().slots.help = h;
 }
 void setErrorSystem(UI_ERROR_SYSTEM* e) {
-    programState().errors = e;
+    programState().slots.errors = e;
 }
 
 } // namespace kit

@@ -1,7 +1,8 @@
 #include "kit/help.h"
 #include "internal.h"
-#include "kit/storage.h"
+#include "kit/controls.h"
 #include "kit/event_manager.h"
+#include "kit/storage.h"
 #include "kit/window_manager.h"
 #include "pc/clock.h"
 #include "pc/ports.h"
@@ -114,6 +115,11 @@ std::string formatOne(const char* format, const char* argument) {
     return out;
 }
 } // namespace
+
+void detail::showHelp(int context) {
+    if (UI_HELP_SYSTEM* help = helpSystem())
+        help->showHelpContext(windowManager(), context);
+}
 
 UI_HELP_SYSTEM::UI_HELP_SYSTEM(const char* fileName, WindowManager*, int context)
     : defaultContext(context), fileName_(fileName ? fileName : "") {

@@ -1,13 +1,21 @@
 #pragma once
-// Shared inside the kit only.
+// Shared inside the kit only. It includes none of the kit's objects: the
+// windows and controls include it. What a lower floor needs of a higher one (a
+// window of the loader, of the window manager, of the help) is declared here
+// and defined beside the classes it needs.
 
-#include "kit/controls.h"
 #include "kit/display.h"
 #include "kit/globals.h"
 #include "kit/shown_text.h"
+#include "kit/tables.h"
 
 #include <optional>
 #include <string>
+
+namespace kit {
+struct UI_BITMAP;
+class UIW_WINDOW;
+} // namespace kit
 
 namespace kit::detail {
 
@@ -31,6 +39,11 @@ void setScreenId(UI_WINDOW_OBJECT* object, int screenId);
 UI_STORAGE* storageForFile(const std::string& file);
 // True when two data-file names name the same file (by their last component).
 bool sameFile(const std::string& a, const std::string& b);
+// Fills `into` from window `name` ("NAME" from the default storage, "file~NAME"
+// from that file); returns what went wrong, empty when it loaded.
+std::string loadNamedWindow(UIW_WINDOW* into, const char* name);
+// Builds the frame a window definition asks for: its border, title and title buttons.
+void loadFrame(UIW_WINDOW* into, StorageObject* s);
 // Builds the menu bar and the children of a window definition.
 void loadMenu(UIW_WINDOW* into, StorageObject* s, UI_STORAGE* file);
 // Children listed under key; defaultClass names the class of entries without one.
@@ -65,5 +78,10 @@ std::optional<void*> textRequest(UI_WINDOW_OBJECT& o, std::string& text, int req
 
 // Event queue helper: at the end of the kit's event manager's queue.
 void queue(int code);
+
+// The window manager's front window (null with no manager or no window).
+const UI_WINDOW_OBJECT* frontWindow();
+// The help system's text of context in a window of its own (nothing without a help system).
+void showHelp(int context);
 
 } // namespace kit::detail

@@ -1,6 +1,7 @@
 #include "internal.h"
-#include "kit/storage.h"
+#include "kit/storage_object.h"
 #include "kit/lists.h"
+#include "kit/button.h"
 #include "kit/painter.h"
 #include "kit/window_manager.h"
 

@@ -1,7 +1,7 @@
-#include "internal.h"
-#include "kit/storage.h"
 #include "kit/menu.h"
+#include "internal.h"
 #include "kit/painter.h"
+#include "kit/storage_object.h"
 #include "kit/window_manager.h"
 
 #include <algorithm>
@@ -155,6 +155,14 @@ int UIW_PULL_DOWN_ITEM::draw(const KitEvent&, int ccode) {
 
 // ---- UIW_PULL_DOWN_MENU --------------------------------------------------------
 
+// Here rather than with the window, which knows its menu bar only as an object on its edge.
+UIW_PULL_DOWN_MENU* UIW_WINDOW::menuBar() const {
+    for (auto* o : support_)
+        if (auto* m = dynamic_cast<UIW_PULL_DOWN_MENU*>(o))
+            return m;
+    return nullptr;
+}
+
 UIW_PULL_DOWN_MENU::UIW_PULL_DOWN_MENU() : UIW_WINDOW(0, 0, 0, 1, WOF_SUPPORT_OBJECT) {
     classID = ID_PULL_DOWN_MENU;
     woAdvancedFlags |= WOAF_NON_CURRENT;
@@ -280,8 +288,18 @@ int UIW_PULL_DOWN_MENU::handleEvent(const KitEvent& event) {
         openMenu(-1);
         return code;
     }
-    if (!isOpen())
+    if (!isOpen()) {
+        // Closed, it opens on the keys its window passes on: F10 the first menu,
+        // Alt+letter the menu of that hot key.
+        if (code == EV_MENU) {
+            openMenu(0);
+            return code;
+        }
+        if (event.type == DEVICE_KEYBOARD)
+            if (char letter = key::letterOfAlt(event.rawCode))
+                return openByHotKey(letter) ? code : S_UNKNOWN;
         return S_UNKNOWN;
+    }
     if (event.type == DEVICE_KEYBOARD) {
         if (char letter = key::letterOfAlt(event.rawCode)) {
             if (!openByHotKey(letter))

@@ -1,7 +1,6 @@
 #include "kit/painter.h"
 
 #include "internal.h"
-#include "kit/storage.h"
 
 #include "kit/globals.h"
 #include "kit/window_object.h"

@@ -3,6 +3,7 @@
 // the program installs, the window manager's construction hook and the
 // objects' serial numbers. Signal handling keeps its own (signals.cpp).
 
+#include "kit/slots.h"
 #include "kit/tables.h"
 
 #include <atomic>
@@ -13,14 +14,7 @@
 namespace kit::detail {
 
 struct ProgramState {
-    // The slots (kit/globals.h).
-    Display* display = nullptr;
-    EventManager* eventManager = nullptr;
-    WindowManager* windowManager = nullptr;
-    PathList* searchPath = nullptr;
-    UI_STORAGE* storage = nullptr;
-    UI_HELP_SYSTEM* help = nullptr;
-    UI_ERROR_SYSTEM* errors = nullptr;
+    Slots slots;
 
     // The classes data files may use (none set: the kit's own) and the user functions.
     std::optional<std::vector<ObjectTableRow>> objectTable;

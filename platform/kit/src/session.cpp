@@ -28,60 +28,60 @@ Display& Session::openGraphicsOrText(int mode) {
 }
 
 Display& Session::adoptDisplay(Display* display) {
-    display_ = display;
-    return *display_;
+    made_.display = display;
+    return *made_.display;
 }
 
 EventManager& Session::startEvents(int queueSize) {
-    eventManager_ = new EventManager(display_, queueSize);
-    return *eventManager_;
+    made_.eventManager = new EventManager(made_.display, queueSize);
+    return *made_.eventManager;
 }
 
 WindowManager& Session::startWindows(ExitFunction exitFunction) {
-    windowManager_ = new WindowManager(display_, eventManager_, exitFunction);
-    return *windowManager_;
+    made_.windowManager = new WindowManager(made_.display, made_.eventManager, exitFunction);
+    return *made_.windowManager;
 }
 
 UI_STORAGE& Session::openStorage(const char* fileName, PathList* searchPath) {
-    searchPath_ = searchPath;
-    setSearchPath(searchPath_);
-    storage_ = new UI_STORAGE(fileName, 1);
-    setDefaultStorage(storage_);
-    return *storage_;
+    made_.searchPath = searchPath;
+    setSearchPath(made_.searchPath);
+    made_.storage = new UI_STORAGE(fileName, 1);
+    setDefaultStorage(made_.storage);
+    return *made_.storage;
 }
 
 UI_HELP_SYSTEM& Session::startHelp(const char* fileName, int defaultContext) {
-    help_ = new UI_HELP_SYSTEM(fileName, windowManager_, defaultContext);
-    setHelpSystem(help_);
-    return *help_;
+    made_.help = new UI_HELP_SYSTEM(fileName, made_.windowManager, defaultContext);
+    setHelpSystem(made_.help);
+    return *made_.help;
 }
 
 UI_ERROR_SYSTEM& Session::startErrors() {
-    errors_ = new UI_ERROR_SYSTEM();
-    setErrorSystem(errors_);
-    return *errors_;
+    made_.errors = new UI_ERROR_SYSTEM();
+    setErrorSystem(made_.errors);
+    return *made_.errors;
 }
 
 void Session::endErrors() {
-    if (errors_ != nullptr && kit::errorSystem() == errors_)
+    if (made_.errors != nullptr && kit::errorSystem() == made_.errors)
         setErrorSystem(nullptr);
-    deleteAndClear(errors_);
+    deleteAndClear(made_.errors);
 }
 
 void Session::end() {
     endErrors();
-    if (help_ != nullptr && kit::helpSystem() == help_)
+    if (made_.help != nullptr && kit::helpSystem() == made_.help)
         setHelpSystem(nullptr);
-    deleteAndClear(help_);
-    if (storage_ != nullptr && kit::defaultStorage() == storage_)
+    deleteAndClear(made_.help);
+    if (made_.storage != nullptr && kit::defaultStorage() == made_.storage)
         setDefaultStorage(nullptr);
-    deleteAndClear(storage_);
-    if (kit::searchPath() == searchPath_)
+    deleteAndClear(made_.storage);
+    if (kit::searchPath() == made_.searchPath)
         setSearchPath(nullptr);
-    deleteAndClear(searchPath_);
-    deleteAndClear(windowManager_); // and the windows it holds
-    deleteAndClear(eventManager_);
-    deleteAndClear(display_);
+    deleteAndClear(made_.searchPath);
+    deleteAndClear(made_.windowManager); // and the windows it holds
+    deleteAndClear(made_.eventManager);
+    deleteAndClear(made_.display);
 }
 
 } // namespace kit

@@ -52,35 +52,6 @@ void splitInto(std::vector<std::string>& out, const char* value) {
 }
 } // namespace
 
-// ---- StorageObject -------------------------------------------------------------
-
-long long StorageObject::integer(const char* key, long long fallback, long long lo, long long hi) {
-    if (!has(key))
-        return fallback;
-    double v = number(key, std::nan(""));
-    if (std::isnan(v))
-        return fallback; // not a number: number() said so
-    if (!(v >= static_cast<double>(lo) && v <= static_cast<double>(hi))) {
-        char msg[160];
-        std::snprintf(msg, sizeof msg, "\"%s\" is %g, outside %lld..%lld", key, v, lo, hi);
-        error(msg);
-        return fallback;
-    }
-    if (v != std::trunc(v)) {
-        error(std::string("\"") + key + "\" must be a whole number");
-        return fallback;
-    }
-    return static_cast<long long>(v);
-}
-
-int StorageObject::intValue(const char* key, int fallback) {
-    return static_cast<int>(integer(key, fallback, INT_MIN, INT_MAX));
-}
-
-unsigned StorageObject::flagsValue(const char* key, unsigned fallback) {
-    return static_cast<unsigned>(integer(key, fallback, 0, UINT_MAX));
-}
-
 // ---- PathList ------------------------------------------------------------------
 
 PathList::PathList(const char* argv0, int) {
@@ -353,6 +324,44 @@ void loadObjects(UIW_WINDOW* into, StorageObject* s, UI_STORAGE* file, const cha
             into->addObject(o);
     }
     --depth;
+}
+
+std::string loadNamedWindow(UIW_WINDOW* into, const char* fullName) {
+    std::string n = fullName ? fullName : "";
+    std::string file, window = n;
+    if (auto p = n.find('~'); p != std::string::npos) {
+        file = n.substr(0, p);
+        window = n.substr(p + 1);
+    }
+    into->stringID = window;
+    UI_STORAGE* storage = nullptr;
+    if (file.empty() || (defaultStorage() && sameFile(defaultStorage()->fileName(), file)))
+        storage = defaultStorage();
+    else
+        storage = storageForFile(file);
+    if (!storage)
+        return file.empty() ? "no UI data file is open (window " + window + ")"
+                            : file + ": cannot be opened (window " + window + ")";
+    if (storage->storageError)
+        return storage->errorText();
+    if (!storage->loadWindow(window, into))
+        return storage->errorText();
+    return {};
+}
+
+void loadFrame(UIW_WINDOW* into, StorageObject* s) {
+    if (s->flag("border"))
+        into->addObject(new UIW_BORDER());
+    if (s->has("title")) {
+        std::string t = s->text("title");
+        // A window marked code page 437 has its title in it too.
+        into->addObject(
+            new UIW_TITLE(t.c_str(), WOF_JUSTIFY_CENTER | (into->woFlags & WOF_CODE_PAGE_437)));
+        if (s->flag("systemButton"))
+            into->addObject(new UIW_SYSTEM_BUTTON());
+        if (s->flag("maximizeButton"))
+            into->addObject(new UIW_MAXIMIZE_BUTTON());
+    }
 }
 
 void loadMenu(UIW_WINDOW* into, StorageObject* s, UI_STORAGE* file) {

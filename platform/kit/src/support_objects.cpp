@@ -1,8 +1,8 @@
 // A window's support objects: its title, border, system button and maximize button.
-#include "internal.h"
-#include "kit/storage.h"
 #include "kit/support_objects.h"
+#include "internal.h"
 #include "kit/painter.h"
+#include "kit/storage_object.h"
 #include "kit/window.h"
 #include "kit/window_manager.h"
 
@@ -11,6 +11,14 @@ namespace kit {
 using detail::textMode;
 
 // ---- UIW_TITLE -----------------------------------------------------------------
+
+// Here rather than with the window, which knows its title only as an object on the title row.
+UIW_TITLE* UIW_WINDOW::title() const {
+    for (auto* o : support_)
+        if (auto* t = dynamic_cast<UIW_TITLE*>(o))
+            return t;
+    return nullptr;
+}
 
 UIW_TITLE::UIW_TITLE(const char* t, unsigned wo)
     : UI_WINDOW_OBJECT(0, 0, 0, detail::ONE_LINE, wo | WOF_SUPPORT_OBJECT), text(t ? t : "") {

@@ -1,10 +1,7 @@
 #include "kit/window.h"
 #include "internal.h"
-#include "kit/storage.h"
-#include "kit/controls.h"
-#include "kit/help.h"
 #include "kit/painter.h"
-#include "kit/window_manager.h"
+#include "kit/storage_object.h"
 #include "pc/clock.h"
 
 #include <algorithm>
@@ -14,11 +11,31 @@ namespace kit {
 using detail::cellH;
 using detail::textMode;
 
+namespace {
+// The first support object on that edge: the title (titleRow), the menu bar.
+UI_WINDOW_OBJECT* onEdge(const std::vector<UI_WINDOW_OBJECT*>& support, UI_WINDOW_OBJECT::Edge e) {
+    for (auto* o : support)
+        if (o->edge() == e)
+            return o;
+    return nullptr;
+}
+} // namespace
+
 int detail::titleHeight() {
     return textMode() ? 1 : cellH() + 4;
 }
 int detail::menuHeight() {
     return textMode() ? 1 : cellH() + 4;
+}
+
+void detail::setScreenId(UI_WINDOW_OBJECT* o, int id) {
+    o->screenId = id;
+    if (auto* w = dynamic_cast<UIW_WINDOW*>(o)) {
+        for (auto* c : w->supportObjects())
+            setScreenId(c, id);
+        for (auto* c : w->fields())
+            setScreenId(c, id);
+    }
 }
 
 UIW_WINDOW::UIW_WINDOW(const char* name) : UI_WINDOW_OBJECT(0, 0, 0, 0) {
@@ -55,29 +72,7 @@ UIW_WINDOW::~UIW_WINDOW() {
 }
 
 void UIW_WINDOW::loadByName(const char* fullName) {
-    std::string n = fullName ? fullName : "";
-    std::string file, window = n;
-    if (auto p = n.find('~'); p != std::string::npos) {
-        file = n.substr(0, p);
-        window = n.substr(p + 1);
-    }
-    stringID = window;
-    UI_STORAGE* storage = nullptr;
-    if (file.empty() || (defaultStorage() && detail::sameFile(defaultStorage()->fileName(), file)))
-        storage = defaultStorage();
-    else
-        storage = detail::storageForFile(file);
-    if (!storage) {
-        loadError_ = file.empty() ? "no UI data file is open (window " + window + ")"
-                                  : file + ": cannot be opened (window " + window + ")";
-        return;
-    }
-    if (storage->storageError) {
-        loadError_ = storage->errorText();
-        return;
-    }
-    if (!storage->loadWindow(window, this))
-        loadError_ = storage->errorText();
+    loadError_ = detail::loadNamedWindow(this, fullName);
 }
 
 int UIW_WINDOW::load(StorageObject* s) {
@@ -85,17 +80,7 @@ int UIW_WINDOW::load(StorageObject* s) {
         woAdvancedFlags |= WOAF_NO_DESTROY;
     if (s->flag("maximized"))
         windowStatus |= WNS_MAXIMIZED;
-    if (s->flag("border"))
-        addObject(new UIW_BORDER());
-    if (s->has("title")) {
-        std::string t = s->text("title");
-        // A window marked code page 437 has its title in it too.
-        addObject(new UIW_TITLE(t.c_str(), WOF_JUSTIFY_CENTER | (woFlags & WOF_CODE_PAGE_437)));
-        if (s->flag("systemButton"))
-            addObject(new UIW_SYSTEM_BUTTON());
-        if (s->flag("maximizeButton"))
-            addObject(new UIW_MAXIMIZE_BUTTON());
-    }
+    detail::loadFrame(this, s);
     return 0;
 }
 
@@ -121,18 +106,17 @@ void* UIW_WINDOW::handleRequest(int request, void* data, int objectNumber) {
         return nullptr;
     }
     case REQ_SET_TEXT:
-        if (UIW_TITLE* t = title())
+        if (UI_WINDOW_OBJECT* t = onEdge(support_, Edge::titleRow))
             t->handleRequest(REQ_SET_TEXT, data, objectNumber);
         return data;
-    case REQ_GET_TEXT: {
-        UIW_TITLE* t = title();
-        char* p = t ? t->text.data() : nullptr;
+    case REQ_GET_TEXT:
+        if (UI_WINDOW_OBJECT* t = onEdge(support_, Edge::titleRow))
+            return t->handleRequest(REQ_GET_TEXT, data, objectNumber);
         if (data) {
-            *static_cast<char**>(data) = p;
+            *static_cast<char**>(data) = nullptr;
             return data;
         }
-        return p;
-    }
+        return nullptr;
     case REQ_CLEAR: {
         std::vector<UI_WINDOW_OBJECT*> items;
         items.swap(fields_);
@@ -147,20 +131,6 @@ void* UIW_WINDOW::handleRequest(int request, void* data, int objectNumber) {
     default:
         return UI_WINDOW_OBJECT::handleRequest(request, data, objectNumber);
     }
-}
-
-UIW_TITLE* UIW_WINDOW::title() const {
-    for (auto* o : support_)
-        if (auto* t = dynamic_cast<UIW_TITLE*>(o))
-            return t;
-    return nullptr;
-}
-
-UIW_PULL_DOWN_MENU* UIW_WINDOW::menuBar() const {
-    for (auto* o : support_)
-        if (auto* m = dynamic_cast<UIW_PULL_DOWN_MENU*>(o))
-            return m;
-    return nullptr;
 }
 
 bool UIW_WINDOW::hasChild(const UI_WINDOW_OBJECT* o) const {
@@ -244,6 +214,12 @@ void UIW_WINDOW::setCurrent(UI_WINDOW_OBJECT* f) {
         old->handleEvent(KitEvent(EV_NON_CURRENT));
     }
     f->handleEvent(KitEvent(EV_CURRENT));
+}
+
+bool UIW_WINDOW::isSelectable() const {
+    return UI_WINDOW_OBJECT::isSelectable() &&
+           std::any_of(fields_.begin(), fields_.end(),
+                       [](const UI_WINDOW_OBJECT* f) { return f->isSelectable(); });
 }
 
 bool UIW_WINDOW::moveCurrent(int direction) {
@@ -331,7 +307,7 @@ void UIW_WINDOW::placeField(UI_WINDOW_OBJECT* field) {
 }
 
 void UIW_WINDOW::drawChildren(const KitEvent& event, int) {
-    bool front = !windowManager() || topWindow() == windowManager()->front() || !topWindow();
+    bool front = !windowManager() || topWindow() == detail::frontWindow() || !topWindow();
     KitEvent show(front ? EV_SHOW_ACTIVE : EV_SHOW_INACTIVE);
     if (event.type == EV_SHOW_REGION)
         show.region = event.region;
@@ -382,7 +358,7 @@ int UIW_WINDOW::handleEvent(const KitEvent& event) {
     default:
         break;
     }
-    UIW_PULL_DOWN_MENU* menu = menuBar();
+    UI_WINDOW_OBJECT* menu = onEdge(support_, Edge::menuBar);
     if (menu && menu->isOpen())
         return menu->handleEvent(event);
 
@@ -393,14 +369,11 @@ int UIW_WINDOW::handleEvent(const KitEvent& event) {
             return pressed_->handleEvent(event);
         int x = event.position.column, y = event.position.line;
         UI_WINDOW_OBJECT* hit = nullptr;
-        if (current_ && !current_->screen.empty()) {
-            auto* combo = dynamic_cast<UIW_COMBO_BOX*>(current_);
-            if (combo && combo->isOpen())
-                hit = current_; // an open list takes every click
-        }
+        if (current_ && !current_->screen.empty() && current_->isOpen())
+            hit = current_; // an open list takes every click
         if (!hit)
             for (auto* o : support_)
-                if (!dynamic_cast<UIW_BORDER*>(o) && o->screen.contains(x, y)) {
+                if (o->edge() != Edge::border && o->screen.contains(x, y)) {
                     hit = o;
                     break;
                 }
@@ -445,20 +418,15 @@ int UIW_WINDOW::handleEvent(const KitEvent& event) {
     }
 
     if (event.type == DEVICE_KEYBOARD) {
-        if (char letter = key::letterOfAlt(event.rawCode)) {
-            if (menu && menu->openByHotKey(letter))
-                return code;
-            for (auto* f : fields_)
-                if (auto* b = dynamic_cast<UIW_BUTTON*>(f))
-                    if (b->hotKey() == letter && b->isSelectable()) {
-                        setCurrent(b);
-                        return b->select(event);
-                    }
-        }
-        if (code == EV_MENU && menu) {
-            menu->openMenu(0);
+        char letter = key::letterOfAlt(event.rawCode);
+        // The menu bar opens its own menus: Alt+letter the one of that hot key, EV_MENU the first.
+        if (menu && (letter || code == EV_MENU) &&
+            menu->handleEvent(letter ? event : KitEvent(EV_MENU)) != S_UNKNOWN)
             return code;
-        }
+        if (letter)
+            for (auto* f : fields_)
+                if (auto r = f->pressHotKey(letter, event))
+                    return *r;
     }
 
     if (current_ && current_->isSelectable()) {
@@ -470,7 +438,7 @@ int UIW_WINDOW::handleEvent(const KitEvent& event) {
     case EV_HELP:
         // The help key shows the help of a top window that has a context of its own.
         if (!parent && helpContext != 0 && helpSystem()) {
-            helpSystem()->showHelpContext(windowManager(), helpContext);
+            detail::showHelp(helpContext);
             return code;
         }
         return S_UNKNOWN;

@@ -1,13 +1,16 @@
 #include "kit/window_manager.h"
 #include "internal.h"
-#include "kit/storage.h"
-#include "kit/controls.h"
 #include "kit/event_manager.h"
+#include "kit/window.h"
 #include "program_state.h"
 
 #include <algorithm>
 
 namespace kit {
+
+const UI_WINDOW_OBJECT* detail::frontWindow() {
+    return windowManager() ? windowManager()->front() : nullptr;
+}
 
 void WindowManager::setConstructionHook(void (*hook)()) {
     detail::programState().windowManagerHook = hook;
@@ -90,8 +93,9 @@ static void updateCaption(WindowManager* wm, Display* d) {
         w = wm->windows().empty() ? nullptr : wm->windows().back();
     if (!w)
         return;
-    if (UIW_TITLE* t = w->title())
-        d->setCaption(t->text);
+    // The window's own answer: its title's text, null when it has none.
+    if (auto* title = static_cast<const char*>(w->UIW_WINDOW::handleRequest(REQ_GET_TEXT)))
+        d->setCaption(title);
 }
 
 void WindowManager::addWindow(UIW_WINDOW* w) {

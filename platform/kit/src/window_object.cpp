@@ -1,8 +1,7 @@
+#include "kit/window_object.h"
 #include "internal.h"
-#include "kit/storage.h"
 #include "kit/event_manager.h"
-#include "kit/window.h"
-#include "kit/window_manager.h"
+#include "kit/storage_object.h"
 #include "program_state.h"
 
 #include <algorithm>
@@ -33,16 +32,6 @@ double unitsPerCellV() {
         return 1;
     const auto& s = display()->coordinateScale;
     return s.vNumerator ? static_cast<double>(s.vDenominator) / s.vNumerator : 1;
-}
-
-void setScreenId(UI_WINDOW_OBJECT* o, int id) {
-    o->screenId = id;
-    if (auto* w = dynamic_cast<UIW_WINDOW*>(o)) {
-        for (auto* c : w->supportObjects())
-            setScreenId(c, id);
-        for (auto* c : w->fields())
-            setScreenId(c, id);
-    }
 }
 
 void setTextFrom(std::string& buffer, const void* data, int maxLength) {
@@ -157,13 +146,9 @@ int UI_WINDOW_OBJECT::handleEvent(const KitEvent& event) {
     int code = logicalEvent(event);
     switch (code) {
     case EV_CREATE:
-    case EV_SIZE: {
-        auto* w = dynamic_cast<UIW_WINDOW*>(parent);
-        Region area =
-            w ? w->areaFor(this) : (display() ? display()->screenRegion() : Region{0, 0, 79, 24});
-        computeRegion(area);
+    case EV_SIZE:
+        computeRegion(parent ? parent->areaFor(this) : UI_WINDOW_OBJECT::areaFor(this));
         return code;
-    }
     case EV_REDISPLAY:
         if (isOnScreen())
             draw(event, code);
@@ -249,15 +234,16 @@ void UI_WINDOW_OBJECT::setFont(int f) {
 }
 
 bool UI_WINDOW_OBJECT::isSelectable() const {
-    if ((woFlags & (WOF_NON_SELECTABLE | WOF_VIEW_ONLY)) || (woAdvancedFlags & WOAF_NON_CURRENT))
-        return false;
-    if (auto* w = dynamic_cast<const UIW_WINDOW*>(this)) {
-        for (auto* f : w->fields())
-            if (f->isSelectable())
-                return true;
-        return false;
-    }
-    return true;
+    return !(woFlags & (WOF_NON_SELECTABLE | WOF_VIEW_ONLY)) &&
+           !(woAdvancedFlags & WOAF_NON_CURRENT);
+}
+
+Region UI_WINDOW_OBJECT::areaFor(const UI_WINDOW_OBJECT*) const {
+    return display() ? display()->screenRegion() : Region{0, 0, 79, 24};
+}
+
+std::optional<int> UI_WINDOW_OBJECT::pressHotKey(char, const KitEvent&) {
+    return std::nullopt;
 }
 
 int UI_WINDOW_OBJECT::logicalEvent(const KitEvent& event) const {
@@ -277,8 +263,7 @@ int UI_WINDOW_OBJECT::paletteState() const {
     for (; o->parent; o = o->parent)
         if (!o->isCurrent())
             focus = false;
-    if (focus && windowManager() && windowManager()->front() &&
-        static_cast<const UI_WINDOW_OBJECT*>(windowManager()->front()) != o)
+    if (const UI_WINDOW_OBJECT* front = detail::frontWindow(); focus && front && front != o)
         focus = false;
     if (focus)
         return PS_CURRENT;

@@ -40,6 +40,8 @@ public:
     char hotKey() const; // the letter after a single "&", lower case, or 0
     // Select as ENTER would: state, user function, queued code.
     int select(const KitEvent& event);
+    // Alt+letter of its hot key: current in its window, then selected.
+    std::optional<int> pressHotKey(char letter, const KitEvent& event) override;
 };
 
 // An image with an optional caption; not selectable.

@@ -1,7 +1,7 @@
 #pragma once
 // The kit's global slots: what kit code and user functions reach without
 // being passed it. The slots do not own; the program deletes the objects
-// (a slotted object's destructor empties its slot).
+// (a slotted object's destructor empties its slot); kit/slots.h lists them.
 
 namespace kit {
 

@@ -90,7 +90,7 @@ public:
     int handleEvent(const KitEvent& event) override;
     int draw(const KitEvent& event, int ccode) override;
     void computeRegion(const Region& clientArea) override;
-    bool isOpen() const { return open_; }
+    bool isOpen() const override { return open_; }
     int dropRows = 5;          // rows of the drop-down list
     Region dropRegion() const; // where the open list is drawn
 protected:

@@ -53,7 +53,7 @@ public:
     Edge edge() const override { return Edge::menuBar; }
     void placeOnEdge(const UIW_WINDOW& window, Region& frame) override;
     void computeRegion(const Region& clientArea) override;
-    bool isOpen() const { return openIndex_ >= 0; }
+    bool isOpen() const override { return openIndex_ >= 0; }
     void openMenu(int index); // -1 closes
     bool openByHotKey(char letter);
     UIW_PULL_DOWN_ITEM* openItem() const;

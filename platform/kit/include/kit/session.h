@@ -4,16 +4,10 @@
 // system, built in that order and taken down in the reverse one. Each enters
 // the kit's slot as it is made and leaves it as it goes.
 
+#include "kit/slots.h"
 #include "kit/window_manager.h"
 
 namespace kit {
-
-class Display;
-class EventManager;
-class PathList;
-class UI_STORAGE;
-class UI_HELP_SYSTEM;
-class UI_ERROR_SYSTEM;
 
 class Session {
 public:
@@ -42,21 +36,15 @@ public:
     // Only the error system (made last), for a program that reports and goes on.
     void endErrors();
 
-    Display* display() const { return display_; }
-    EventManager* eventManager() const { return eventManager_; }
-    WindowManager* windowManager() const { return windowManager_; }
-    UI_STORAGE* storage() const { return storage_; }
-    UI_HELP_SYSTEM* help() const { return help_; }
-    UI_ERROR_SYSTEM* errors() const { return errors_; }
+    Display* display() const { return made_.display; }
+    EventManager* eventManager() const { return made_.eventManager; }
+    WindowManager* windowManager() const { return made_.windowManager; }
+    UI_STORAGE* storage() const { return made_.storage; }
+    UI_HELP_SYSTEM* help() const { return made_.help; }
+    UI_ERROR_SYSTEM* errors() const { return made_.errors; }
 
 private:
-    Display* display_ = nullptr;
-    EventManager* eventManager_ = nullptr;
-    WindowManager* windowManager_ = nullptr;
-    PathList* searchPath_ = nullptr;
-    UI_STORAGE* storage_ = nullptr;
-    UI_HELP_SYSTEM* help_ = nullptr;
-    UI_ERROR_SYSTEM* errors_ = nullptr;
+    Slots made_; // what this session made and owns
 };
 
 } // namespace kit

@@ -40,7 +40,7 @@ public:
     int handleEvent(const KitEvent& event) override;
     int draw(const KitEvent& event, int ccode) override;
     // Placed by the title, at the row's left end.
-    Edge edge() const override { return Edge::titleRow; }
+    Edge edge() const override { return Edge::titleButton; }
     void placeInTitleRow(Region& row, int buttonWidth) override;
 };
 
@@ -53,7 +53,7 @@ public:
     int handleEvent(const KitEvent& event) override;
     int draw(const KitEvent& event, int ccode) override;
     // Placed by the title, at the row's right end.
-    Edge edge() const override { return Edge::titleRow; }
+    Edge edge() const override { return Edge::titleButton; }
     void placeInTitleRow(Region& row, int buttonWidth) override;
 };
 

@@ -62,7 +62,9 @@ public:
     Region clientRegion() const { return client_; }
     // The area a child's region is computed in (its slot in a list, the
     // free client area for a non-field object, else the fields' area).
-    virtual Region areaFor(const UI_WINDOW_OBJECT* child) const;
+    Region areaFor(const UI_WINDOW_OBJECT* child) const override;
+    // Selectable while one of its fields is.
+    bool isSelectable() const override;
     UIW_TITLE* title() const;
     UIW_PULL_DOWN_MENU* menuBar() const;
     const std::string& loadError() const { return loadError_; }

@@ -17,6 +17,7 @@
 #include "kit/tables.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kit {
@@ -54,12 +55,26 @@ public:
     // support objects by kind in this order, each taking its region out of what
     // is left of the frame: the border, the title row, the menu bar, the scroll
     // bars. The others (none) are created in the client area that remains.
-    enum class Edge { none, border, titleRow, menuBar, scrollBar };
+    // A title row's buttons (titleButton) are placed by the title, in its row.
+    enum class Edge { none, border, titleRow, titleButton, menuBar, scrollBar };
     virtual Edge edge() const { return Edge::none; }
     // Takes this object's region from frame and frame's rest back (edge() != none).
     virtual void placeOnEdge(const UIW_WINDOW& window, Region& frame);
     // In the title row, a button takes buttonWidth at one end of row and leaves the rest.
     virtual void placeInTitleRow(Region& row, int buttonWidth);
+
+    // What a window asks of the objects it holds, and an object of its parent.
+    // The area a child of this object is placed in: the screen for an object
+    // that holds none (a window answers with its client area or a list's row).
+    virtual Region areaFor(const UI_WINDOW_OBJECT* child) const;
+    // Not non-selectable, not non-current, not view-only; a container only
+    // while one of its fields is selectable.
+    virtual bool isSelectable() const;
+    // An open drop-down list or menu: it takes its window's clicks and keys until it closes.
+    virtual bool isOpen() const { return false; }
+    // Alt+letter in its window: an object that answers to letter (a button
+    // whose text marks it) becomes current, acts and gives its result; empty otherwise.
+    virtual std::optional<int> pressHotKey(char letter, const KitEvent& event);
 
     UI_WINDOW_OBJECT(const UI_WINDOW_OBJECT&) = delete;
     UI_WINDOW_OBJECT& operator=(const UI_WINDOW_OBJECT&) = delete;
@@ -82,7 +97,6 @@ public:
     void setFont(int fontIndex); // takes effect at the next draw
     bool isCurrent() const { return (woStatus & WOS_CURRENT) != 0; }
     bool isSelected() const { return (woStatus & WOS_SELECTED) != 0; }
-    bool isSelectable() const; // not non-selectable, not non-current, not view-only
     bool isOnScreen() const { return screenId != 0; }
     // The event's logical code for this object (the kit's map, classID then generic rows).
     int logicalEvent(const KitEvent& event) const;
