@@ -24,6 +24,7 @@ protected:
         dos::seams().write = {};
         dos::seams().rename = {};
         dos::seams().replacementName = {};
+        dos::seams().access = {};
     }
 
     // The names in a host directory, links included.
@@ -281,17 +282,26 @@ TEST_F(ReplaceTest, AMoveAcrossFileSystemsRemovesTheSourceOnlyOnceTheCopyIsInPla
 }
 
 TEST_F(ReplaceTest, AMoveAcrossFileSystemsFromADirectoryThatKeepsItsFilesCopiesNothing) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root ignores permission bits";
     fs::create_directory(drives.c() / "Locked");
     TempDrives::put(drives.c() / "Locked/trend.tmp", "recording");
     TempDrives::put(drives.d() / "run.47t", "old");
-    fs::permissions(drives.c() / "Locked", fs::perms::owner_read | fs::perms::owner_exec);
+    // The directory may not be written, even by root, whom the host lets through.
+    const std::string locked = fs::canonical(drives.c() / "Locked").string();
+    dos::seams().access = [&locked](const char* path, int mode) {
+        std::string p = path;
+        while (p.size() > 1 && p.back() == '/')
+            p.pop_back();
+        if (p == locked && (mode & W_OK) != 0) {
+            errno = EACCES;
+            return -1;
+        }
+        return ::access(path, mode);
+    };
     AcrossFileSystems across{drives.c() / "Locked/trend.tmp", {}};
     across.install();
     EXPECT_EQ(dos::moveFile("c:\\locked\\trend.tmp", "d:\\run.47t"), -1);
     EXPECT_EQ(errno, EACCES);
-    fs::permissions(drives.c() / "Locked", fs::perms::owner_all);
+    EXPECT_TRUE(across.sourceThere.size() == 1) << "refused before anything was copied";
     EXPECT_EQ(TempDrives::get(drives.d() / "run.47t"), "old");
     EXPECT_EQ(TempDrives::get(drives.c() / "Locked/trend.tmp"), "recording");
 }

@@ -313,7 +313,7 @@ int unlink(const char* path) {
     if (::lstat(r.host.c_str(), &st) != 0)
         return fail(errno);
     // DOS deletes no directories and no read-only files.
-    if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && ::access(r.host.c_str(), W_OK) != 0)) {
+    if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && detail::hostAccess(r.host.c_str(), W_OK) != 0)) {
         errno = EACCES;
         return -1;
     }
@@ -336,6 +336,14 @@ bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+} // namespace
+
+int detail::hostAccess(const char* path, int mode) {
+    return seams().access ? seams().access(path, mode) : ::access(path, mode);
+}
+
+namespace {
+
 // Rename the plain file at fromHost over what `to` names in one step. A link
 // there (inside the drive, as resolving made sure) keeps pointing at the file:
 // what it leads to is replaced. A read-only or non-plain file there is refused.
@@ -354,7 +362,7 @@ int renameOver(const std::string& fromHost, const detail::Resolved& to) {
             target = real;
         if (::stat(target.c_str(), &st) != 0)
             return fail(errno);
-        if (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0) {
+        if (!S_ISREG(st.st_mode) || detail::hostAccess(target.c_str(), W_OK) != 0) {
             errno = EACCES;
             return -1;
         }
@@ -456,7 +464,7 @@ int createReplacement(const char* path, std::string& temporary) {
     if (target.exists) {
         if (::stat(target.host.c_str(), &old) != 0)
             return fail(errno);
-        if (!S_ISREG(old.st_mode) || ::access(target.host.c_str(), W_OK) != 0) {
+        if (!S_ISREG(old.st_mode) || detail::hostAccess(target.host.c_str(), W_OK) != 0) {
             errno = EACCES;
             return -1;
         }
@@ -594,7 +602,7 @@ int moveFile(const char* source, const char* destination) {
     // Another host file system: the copy goes in place first, and the source is
     // removed after it. One that could not be removed is refused before copying.
     std::string directory = from.host.substr(0, from.host.find_last_of('/') + 1);
-    if (::access(directory.c_str(), W_OK | X_OK) != 0) {
+    if (detail::hostAccess(directory.c_str(), W_OK | X_OK) != 0) {
         errno = EACCES;
         return -1;
     }

@@ -154,7 +154,7 @@ Found entryOf(const std::string& name, const struct stat& st, const std::string&
         f.attrib = FA_DIREC;
     } else {
         f.attrib = FA_ARCH;
-        if ((st.st_mode & S_IWUSR) == 0 || ::access(hostPath.c_str(), W_OK) != 0)
+        if ((st.st_mode & S_IWUSR) == 0 || detail::hostAccess(hostPath.c_str(), W_OK) != 0)
             f.attrib |= FA_RDONLY;
         f.size = st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<std::uint32_t>(st.st_size);
     }

@@ -23,6 +23,9 @@ struct Resolved {
 // spun carries over between steps of one wait (start it false).
 bool awaitPrinter(int fd, std::int64_t deadlineMs, bool& spun);
 
+// access(2), or the test's seam in its place.
+int hostAccess(const char* path, int mode);
+
 // 0, or an errno value (errno is set too).
 int resolveParts(const std::string& dosPath, bool create, Resolved& out);
 

@@ -379,7 +379,7 @@ int currentDirText(int drive, std::string& text) {
         return -1;
     }
     // A directory that cannot be read is a drive that is not ready.
-    if (::access(join(d.root, d.cwd).c_str(), R_OK | X_OK) != 0)
+    if (detail::hostAccess(join(d.root, d.cwd).c_str(), R_OK | X_OK) != 0)
         return detail::fail(errno);
     text.clear();
     for (std::size_t i = 0; i < d.cwd.size(); ++i) {

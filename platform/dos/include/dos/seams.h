@@ -15,6 +15,8 @@ namespace dos {
 using WriteHook = std::function<ssize_t(int fd, const void* data, std::size_t count)>;
 // Replaces the host rename(2) that renaming, replacing and moving go through.
 using RenameHook = std::function<int(const char* from, const char* to)>;
+// Replaces the host access(2) that the layer's permission checks go through.
+using AccessHook = std::function<int(const char* path, int mode)>;
 
 struct Seams {
     struct Console {
@@ -25,6 +27,9 @@ struct Seams {
     WriteHook write;
     // Every host rename, to fail one with EXDEV as across host file systems.
     RenameHook rename;
+    // Every host permission check, so that a test run as root (whom the host
+    // lets through) still meets a file or directory it may not write.
+    AccessHook access;
     // The random part of a replacement's name, to make one meet a file there.
     std::function<std::string()> replacementName;
     // The mount table and the root under which the block devices' removable
