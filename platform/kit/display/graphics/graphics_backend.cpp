@@ -217,11 +217,13 @@ public:
         if (r.empty())
             return;
         std::uint8_t c = colour & 0x0F;
-        fill(clip_.intersect({r.left, r.top, r.right, r.top}), c);
-        fill(clip_.intersect({r.left, r.bottom, r.right, r.bottom}), c);
-        fill(clip_.intersect({r.left, r.top, r.left, r.bottom}), c);
-        fill(clip_.intersect({r.right, r.top, r.right, r.bottom}), c);
-        touched(clip_.intersect(r));
+        for (const Region& edge : {Region{r.left, r.top, r.right, r.top},
+                                   Region{r.left, r.bottom, r.right, r.bottom},
+                                   Region{r.left, r.top, r.left, r.bottom},
+                                   Region{r.right, r.top, r.right, r.bottom}}) {
+            fill(clip_.intersect(edge), c);
+            touched(clip_.intersect(edge)); // the edges only: what they enclose is as it was
+        }
     }
 
     void text(const Region& r, std::string_view s, const Palette& p, bool fillFirst,

@@ -116,7 +116,11 @@ void MemoryBackend::line(int x1, int y1, int x2, int y2, std::uint8_t colour) {
 
 void MemoryBackend::border(const Region& r, std::uint8_t colour) {
     changed_ = true;
-    covered(r);
+    for (const Region& edge : {Region{r.left, r.top, r.right, r.top},
+                               Region{r.left, r.bottom, r.right, r.bottom},
+                               Region{r.left, r.top, r.left, r.bottom},
+                               Region{r.right, r.top, r.right, r.bottom}})
+        covered(edge);
     if (!text_) {
         line(r.left, r.top, r.right, r.top, colour);
         line(r.right, r.top, r.right, r.bottom, colour);
