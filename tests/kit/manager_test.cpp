@@ -236,6 +236,44 @@ TEST_F(KitTest, HelpWindowShowsTheContextsTitleAndText) {
     help.showHelpContext(windows, 77); // no such context: the default one
     EXPECT_TRUE(screen->contains("General help"));
     EXPECT_TRUE(screen->contains("Second line"));
+    // On text a blank column stands between the text and its scroll bar.
+    const UIW_TEXT* body = nullptr;
+    const UIW_SCROLL_BAR* bar = nullptr;
+    for (auto* o : windows->front()->fields()) {
+        body = body ? body : dynamic_cast<const UIW_TEXT*>(o);
+        bar = bar ? bar : dynamic_cast<const UIW_SCROLL_BAR*>(o);
+    }
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(body->screen.right + 2, bar->screen.left);
+}
+
+TEST_F(KitTest, EscChoosesTheWindowsCancelButton) {
+    struct Case {
+        const char* what;
+        unsigned cancelFlags;
+        unsigned cancelWoFlags;
+        std::vector<int> codes;
+    } cases[] = {
+        {"its cancel button", BTF_CANCEL, WOF_NO_FLAGS, {10002}},
+        {"a button not marked cancel", BTF_NO_FLAGS, WOF_NO_FLAGS, {}},
+        {"an unavailable cancel button", BTF_CANCEL, WOF_NON_SELECTABLE, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* w = new RecordingWindow(5, 5, 40, 6);
+        auto* field = new UIW_STRING(1, 1, 20, "abc");
+        w->addObject(field);
+        w->addObject(new UIW_BUTTON(1, 3, 10, "OK", BTF_NO_FLAGS, WOF_NO_FLAGS, nullptr, 10001));
+        w->addObject(
+            new UIW_BUTTON(15, 3, 10, "Cancel", c.cancelFlags, c.cancelWoFlags, nullptr, 10002));
+        windows->addWindow(w);
+        key(key::ESC); // in the field, which leaves ESC to its window
+        EXPECT_EQ(w->codes, c.codes);
+        EXPECT_EQ(field->text, "abc");
+        windows->removeWindow(w);
+        delete w;
+    }
 }
 
 TEST_F(KitTest, DataFileTextsAreEightBit) {

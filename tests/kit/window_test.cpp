@@ -557,4 +557,58 @@ TEST_P(ScrollBarDrag, APressOnTheThumbTakesHoldOfItAndMovesReportTheValueUnderIt
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScrollBarDrag, ::testing::Values(-1, 4));
 
+// The caret is the string field's own: shown while the field is current in the
+// front window, gone whenever it is not, and gone when drawn over.
+class Caret : public KitTest, public ::testing::WithParamInterface<int> {
+protected:
+    Caret() : KitTest(GetParam()) {}
+};
+
+TEST_P(Caret, GoesWithItsField) {
+    RecordingWindow* w = showMain();
+    auto* s = find<UIW_STRING>(w, 3);
+    pump();
+    ASSERT_TRUE(screen->cursorVisible) << "the window opens with the field current";
+    EXPECT_TRUE(s->screen.contains(screen->cursorX, screen->cursorY));
+    EXPECT_EQ(display->cursorOwner(), s);
+
+    key(key::TAB);
+    EXPECT_FALSE(screen->cursorVisible) << "the field is no longer current";
+    key(key::SHIFT_TAB);
+    EXPECT_TRUE(screen->cursorVisible);
+
+    auto* front = new UIW_WINDOW(2, 2, 30, 6);
+    front->addObject(new UIW_BORDER());
+    windows->addWindow(front);
+    EXPECT_FALSE(screen->cursorVisible) << "its window is behind another";
+    windows->removeWindow(front);
+    delete front;
+    EXPECT_TRUE(screen->cursorVisible) << "in front again";
+
+    display->beginDraw(0, s->screen);
+    display->rectangle(s->screen, mapPalette(ID_WINDOW, PS_NORMAL));
+    display->endDraw();
+    EXPECT_FALSE(screen->cursorVisible) << "drawn over";
+    s->redisplay();
+    EXPECT_TRUE(screen->cursorVisible) << "drawn again by its field";
+
+    w->removeObject(s);
+    EXPECT_FALSE(screen->cursorVisible) << "taken out of its window";
+    w->addObject(s);
+    w->addObject(s); // current again
+    EXPECT_TRUE(screen->cursorVisible);
+
+    windows->removeWindow(w);
+    EXPECT_FALSE(screen->cursorVisible) << "its window removed";
+    EXPECT_EQ(display->cursorOwner(), nullptr);
+    windows->addWindow(w);
+    ASSERT_TRUE(screen->cursorVisible);
+    w->handleRequest(REQ_CLEAR); // its fields deleted while it shows its caret
+    EXPECT_FALSE(screen->cursorVisible);
+    EXPECT_EQ(display->cursorOwner(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, Caret, ::testing::Values(-1, 4),
+                         [](const auto& info) { return info.param < 0 ? "text" : "graphics"; });
+
 } // namespace

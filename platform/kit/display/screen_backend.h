@@ -60,13 +60,21 @@ protected:
     virtual void readInput() = 0; // moves what the device has ready to queue_
     // The cell or pixels of the text cursor are to be shown again.
     virtual void cursorMoved() {}
+    // Where the text cursor stands: its cell.
+    virtual Region cursorArea() const { return {cursorX_, cursorY_, cursorX_, cursorY_}; }
 
-    // Every drawing operation tells the area it may have changed (already clipped).
+    // Every drawing operation tells the area it may have changed (already
+    // clipped). What is drawn over the text cursor takes it away: it stays
+    // only where its field draws it again.
     void touched(const Region& area) {
         if (area.empty())
             return;
         changed_ = true;
         damage(area);
+        if (cursorVisible_ && !area.intersect(cursorArea()).empty()) {
+            cursorMoved();
+            cursorVisible_ = false;
+        }
     }
     virtual void damage(const Region&) {}
 

@@ -35,6 +35,8 @@ int UIW_BUTTON::load(StorageObject* o) {
         btFlags |= BTF_DOUBLE_CLICK;
     if (o->flag("flat"))
         btFlags |= BTF_NO_3D;
+    if (o->flag("cancel"))
+        btFlags |= BTF_CANCEL;
     if (o->flag("selected"))
         woStatus |= WOS_SELECTED;
     if (o->has("bitmap") && defaultStorage()) {

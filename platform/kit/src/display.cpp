@@ -3,6 +3,7 @@
 #include "../display/absent_backend.h"
 #include "kit/codes.h"
 #include "kit/globals.h"
+#include "kit/window_object.h"
 #include "pc/clock.h"
 
 namespace kit {
@@ -122,7 +123,28 @@ void Display::setCaption(std::string_view latin1) {
     backend_->setCaption(latin1);
 }
 void Display::setCursor(int column, int line, bool visible) {
+    cursorOwner_ = nullptr;
     backend_->setCursor(column, line, visible);
+}
+void Display::showCursor(const UI_WINDOW_OBJECT* owner, int column, int line) {
+    cursorOwner_ = owner;
+    cursorColumn_ = column;
+    cursorLine_ = line;
+    backend_->setCursor(column, line, true);
+}
+void Display::hideCursor(const UI_WINDOW_OBJECT* owner) {
+    if (owner == nullptr || owner != cursorOwner_)
+        return;
+    cursorOwner_ = nullptr;
+    backend_->setCursor(cursorColumn_, cursorLine_, false);
+}
+void Display::hideCursorWithin(const UI_WINDOW_OBJECT* object) {
+    for (const UI_WINDOW_OBJECT* o = cursorOwner_; o != nullptr && object != nullptr;
+         o = o->parent)
+        if (o == object) {
+            hideCursor(cursorOwner_);
+            return;
+        }
 }
 void Display::show() {
     backend_->show();

@@ -67,6 +67,15 @@ UIW_STRING::UIW_STRING(const char* name, UI_STORAGE* file, StorageObject* o)
         UIW_STRING::load(o);
 }
 
+UIW_STRING::~UIW_STRING() {
+    hideCaret();
+}
+
+void UIW_STRING::hideCaret() {
+    if (Display* d = display())
+        d->hideCursor(this);
+}
+
 int UIW_STRING::load(StorageObject* o) {
     maxLength = static_cast<int>(o->integer("maxLength", maxLength, 0, INT_MAX));
     detail::setTextFrom(text, o->text("text").c_str(), maxLength);
@@ -137,6 +146,7 @@ int UIW_STRING::handleEvent(const KitEvent& event) {
         return UI_WINDOW_OBJECT::handleEvent(event);
     case EV_NON_CURRENT:
         marked = false;
+        hideCaret();
         return UI_WINDOW_OBJECT::handleEvent(event);
     case EV_SELECT:
         return callUser(event, EV_SELECT);
@@ -243,8 +253,12 @@ int UIW_STRING::draw(const KitEvent&, int ccode) {
     } else {
         drawText(r, shown, &p, false, ccode);
     }
+    // The caret is this field's own: shown while it is the current field of the
+    // front window, gone as soon as it is not.
     if (state == PS_CURRENT)
-        paint.display().setCursor(r.left + (cursor - scrollLeft) * cw, r.top, true);
+        paint.display().showCursor(this, r.left + (cursor - scrollLeft) * cw, r.top);
+    else
+        hideCaret();
     return ccode;
 }
 

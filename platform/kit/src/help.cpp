@@ -31,7 +31,9 @@ public:
         int barCells = !withScrollBar       ? 0
                        : detail::textMode() ? 1
                                             : (16 + detail::cellW() - 1) / detail::cellW();
-        body_ = new UIW_TEXT(1, 0, inner - barCells, rows, text.c_str(), 0, TXF_READ_ONLY);
+        // On text a column of its own keeps the text off the bar.
+        int gap = withScrollBar && detail::textMode() ? 1 : 0;
+        body_ = new UIW_TEXT(1, 0, inner - barCells - gap, rows, text.c_str(), 0, TXF_READ_ONLY);
         addObject(body_);
         if (withScrollBar) {
             bar_ = new UIW_SCROLL_BAR(1 + inner - barCells, 0, barCells, rows, SBF_VERTICAL,

@@ -182,6 +182,8 @@ UI_WINDOW_OBJECT* UIW_WINDOW::removeObject(UI_WINDOW_OBJECT* o) {
     }
     if (!found)
         return nullptr;
+    if (display())
+        display()->hideCursorWithin(o);
     if (current_ == o) {
         current_ = nullptr;
         o->woStatus &= ~WOS_CURRENT;
@@ -311,13 +313,21 @@ void UIW_WINDOW::drawChildren(const KitEvent& event, int) {
     KitEvent show(front ? EV_SHOW_ACTIVE : EV_SHOW_INACTIVE);
     if (event.type == EV_SHOW_REGION)
         show.region = event.region;
+    // On graphics the frame, a few pixels wide, goes first: a field that reaches
+    // a pixel over it (a status bar) then looks the same drawn with its window
+    // as drawn alone. On text the frame's cells go over the fields.
+    bool frameFirst = !textMode();
+    for (auto* o : support_)
+        if (frameFirst && o->edge() == Edge::border)
+            o->handleEvent(show);
     for (auto* f : fields_)
         if (f != current_)
             f->handleEvent(show);
     if (current_)
         current_->handleEvent(show);
     for (auto* o : support_)
-        o->handleEvent(show);
+        if (!frameFirst || o->edge() != Edge::border)
+            o->handleEvent(show);
 }
 
 int UIW_WINDOW::draw(const KitEvent& event, int ccode) {
@@ -435,6 +445,13 @@ int UIW_WINDOW::handleEvent(const KitEvent& event) {
             return r;
     }
     switch (code) {
+    case EV_CANCEL:
+        // ESC chooses the window's cancel button, as a dialog's user expects.
+        for (auto* f : fields_)
+            if (auto* b = dynamic_cast<UIW_BUTTON*>(f))
+                if ((b->btFlags & BTF_CANCEL) && b->isSelectable())
+                    return b->select(event);
+        return S_UNKNOWN;
     case EV_HELP:
         // The help key shows the help of a top window that has a context of its own.
         if (!parent && helpContext != 0 && helpSystem()) {

@@ -505,4 +505,48 @@ TEST_F(Trends, TheListingGoesToTheFirstPrinterAndLeavesTheListAsItWas) {
     EXPECT_EQ(list.trendStream->tellg(), before);
 }
 
+// In the window the headings stand over the rows' columns, on both screen sizes:
+// the PC time at character 0, the meter's time at 10, the reading at 20, all in
+// the rows' fixed-width font.
+class TrendHeadings : public Trends, public ::testing::WithParamInterface<int> {
+protected:
+    TrendHeadings() {
+        graphicsScreen = true;
+        graphicsMode = GetParam();
+    }
+};
+
+TEST_P(TrendHeadings, StandOverTheRowsColumns) {
+    startRecording();
+    arrive(5, "+1.2345 V DC 12:00:00\r\n");
+    passes(5);
+    const TrendList& list = *main->trendWindow->trendList;
+    ASSERT_GE(list.rowsShown, 1);
+    const TrendRow* row = list.row(0);
+    ASSERT_NE(row, nullptr);
+    const std::string shown = row->rowText;
+    ASSERT_EQ(shown.find("12:00:00"), 10u);
+    ASSERT_EQ(shown.find("+1.2345"), 20u);
+    const int w = display->textWidth("0", 5);
+    struct Heading {
+        int number;
+        int column;
+    } headings[] = {{65, 0}, {62, 0}, {71, 10}, {70, 10}, {68, 20}};
+    for (const Heading& h : headings) {
+        SCOPED_TRACE(h.number);
+        auto* o = static_cast<UI_WINDOW_OBJECT*>(
+            main->trendWindow->handleRequest(REQ_FIND_BY_NUMBER, nullptr, h.number));
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->font, row->font);
+        EXPECT_EQ(o->screen.left, row->screen.left + h.column * w);
+        EXPECT_LT(o->screen.bottom, row->screen.top) << "above the rows";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TrendHeadings, ::testing::Values(4, 3),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return i.param == 4 ? std::string("Graphics640x480")
+                                                 : std::string("Graphics640x350");
+                         });
+
 } // namespace

@@ -1,4 +1,5 @@
 // MAIN_WIN, its status line and menu states, message windows and the question dialog.
+#include <cstdlib>
 #include <cstring>
 
 #include "app/status_line.h"
@@ -222,6 +223,27 @@ TEST_P(HelpTopics, EveryTopicScrollsToItsLastLine) {
         }
         windowManager->removeWindow(box);
         delete box;
+    }
+}
+
+// Help Contents is a dialog like the others: centred, below the menu bar, which
+// stays in view, and ESC closes it wherever its focus is.
+TEST_P(HelpTopics, ContentsOpenCentredBelowTheMenuBarAndEscClosesThem) {
+    MAIN_WIN& w = mainWindow();
+    const Region menu = w.menuBar()->screen;
+    for (int command : {static_cast<int>(CMD_HELP_CONTENTS), EV_HELP}) {
+        SCOPED_TRACE(command);
+        w.handleEvent(KitEvent(command));
+        pump();
+        UIW_WINDOW* contents = frontWindow();
+        ASSERT_NE(contents, &w);
+        const Region r = contents->screen;
+        EXPECT_LE(std::abs(r.left - (display->displayWidth - 1 - r.right)), 1);
+        EXPECT_LE(std::abs(r.top - (display->displayHeight - 1 - r.bottom)), 1);
+        EXPECT_GT(r.top, menu.bottom) << "the menu bar stays in view";
+        pushKeys(*screen, {key::DOWN, key::DOWN, key::ESC});
+        pump();
+        EXPECT_EQ(windowCount(), 1u) << "ESC closes it";
     }
 }
 

@@ -58,7 +58,10 @@ int MAIN_WIN::handleEvent(const KitEvent& event) {
     case EV_HELP:
     case CMD_HELP_CONTENTS:
         if (WindowManager* wm = kit::windowManager()) {
-            wm->addWindow(new UIW_WINDOW("ql470dos.dat~HELP_CONTENTS_WINDOW"));
+            // Centred like every other window, clear of the title and the menu bar.
+            auto* contents = new UIW_WINDOW("ql470dos.dat~HELP_CONTENTS_WINDOW");
+            wm->centerWindow(contents);
+            wm->addWindow(contents);
         }
         return code;
     case CMD_EXIT:

@@ -35,6 +35,7 @@ namespace kit {
 namespace {
 
 constexpr int screenWidth = 640;
+constexpr int trendAdvance = 7; // pixels a character of font 5
 
 // Watches the wake-up descriptors on a thread of its own while the main
 // thread sleeps in SDL_WaitEventTimeout, and posts an SDL event when one of
@@ -152,9 +153,10 @@ struct Glyph {
 
 struct Font {
     TTF_Font* ttf = nullptr;
-    int height = 0;
+    int height = 0; // of a line of text
     int ascent = 0;
-    int fixedAdvance = 0; // the cell width for the monospaced font, else 0
+    int top = 0;          // rendered rows above the line (empty for the text it is used for)
+    int fixedAdvance = 0; // the character width of a fixed-width font, else 0
 };
 
 class GraphicsBackend;
@@ -215,11 +217,13 @@ public:
         if (r.empty())
             return;
         std::uint8_t c = colour & 0x0F;
-        fill(clip_.intersect({r.left, r.top, r.right, r.top}), c);
-        fill(clip_.intersect({r.left, r.bottom, r.right, r.bottom}), c);
-        fill(clip_.intersect({r.left, r.top, r.left, r.bottom}), c);
-        fill(clip_.intersect({r.right, r.top, r.right, r.bottom}), c);
-        touched(clip_.intersect(r));
+        for (const Region& edge : {Region{r.left, r.top, r.right, r.top},
+                                   Region{r.left, r.bottom, r.right, r.bottom},
+                                   Region{r.left, r.top, r.left, r.bottom},
+                                   Region{r.right, r.top, r.right, r.bottom}}) {
+            fill(clip_.intersect(edge), c);
+            touched(clip_.intersect(edge)); // the edges only: what they enclose is as it was
+        }
     }
 
     void text(const Region& r, std::string_view s, const Palette& p, bool fillFirst,
@@ -234,7 +238,7 @@ public:
         ShownText shown =
             layoutText(s, style.hotKeys, [&](std::uint8_t code) { return glyphOf(code).advance; });
         int x0 = shown.left(r, style.align);
-        int y0 = r.top + (r.height() - font.height) / 2;
+        int y0 = r.top + (r.height() - font.height) / 2 - font.top;
         auto draw = [&](int dx, int dy, std::uint8_t colour) {
             for (const ShownChar& c : shown.chars) {
                 const Glyph& g = glyphOf(c.code);
@@ -409,7 +413,10 @@ private:
     }
 
     // Font 0 is monospaced and fills the 8-pixel cell; 3 is proportional at
-    // the same height; 1 and 5 are the smaller proportional fonts.
+    // the same height; 1 is the smaller proportional font. Font 5, of the trend
+    // rows (and the status line of 350-line screens), is fixed-width too, seven
+    // pixels a character on both screen sizes, so that the rows' columns stand
+    // under headings placed once for both.
     bool loadFonts() {
         std::string mono = gfx::findFontFile("DejaVu Sans Mono",
                                              "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
@@ -420,33 +427,82 @@ private:
         struct Want {
             const std::string* file;
             int maxHeight;
-            bool fixed;
+            int advance; // fixed-width: pixels a character; 0 proportional
         };
+        const bool ega = height_ == 350;
         const Want wants[4] = {
-            {&mono, cellHeight_, true},      // font 0
-            {&sans, cellHeight_ - 3, false}, // font 1
-            {&sans, cellHeight_, false},     // font 3
-            {&sans, cellHeight_ - 5, false}, // font 5: fits the status line of 350-line screens
+            {&mono, cellHeight_, cellWidth()}, // font 0
+            {&sans, cellHeight_ - 3, 0},       // font 1
+            {&sans, cellHeight_, 0},           // font 3
+            // Font 5 on 350 lines fits the status line's 9 pixels of text.
+            {&mono, ega ? cellHeight_ - 5 : cellHeight_ - 3, trendAdvance},
         };
         for (int i = 0; i < 4; ++i) {
             Font& f = fonts_[i];
             f.ttf = TTF_OpenFont(wants[i].file->c_str(), 16);
             if (!f.ttf)
                 return false;
-            for (int size = 16; size >= 6; --size) {
-                TTF_SetFontSize(f.ttf, size);
-                int advance = 0;
-                TTF_GlyphMetrics32(f.ttf, U'M', nullptr, nullptr, nullptr, nullptr, &advance);
-                if (TTF_FontHeight(f.ttf) <= wants[i].maxHeight &&
-                    (!wants[i].fixed || advance <= cellWidth()))
-                    break;
+            if (i == 3) {
+                fitByInk(f, wants[i].maxHeight, wants[i].advance);
+            } else {
+                for (int size = 16; size >= 6; --size) {
+                    TTF_SetFontSize(f.ttf, size);
+                    int advance = 0;
+                    TTF_GlyphMetrics32(f.ttf, U'M', nullptr, nullptr, nullptr, nullptr, &advance);
+                    if (TTF_FontHeight(f.ttf) <= wants[i].maxHeight &&
+                        (!wants[i].advance || advance <= wants[i].advance))
+                        break;
+                }
+                TTF_SetFontHinting(f.ttf, TTF_HINTING_MONO);
+                f.height = TTF_FontHeight(f.ttf);
             }
-            TTF_SetFontHinting(f.ttf, TTF_HINTING_MONO);
-            f.height = TTF_FontHeight(f.ttf);
             f.ascent = TTF_FontAscent(f.ttf);
-            f.fixedAdvance = wants[i].fixed ? cellWidth() : 0;
+            f.fixedAdvance = wants[i].advance;
         }
         return true;
+    }
+
+    // The largest size whose characters fit the advance and whose printable
+    // ASCII, from its highest ink to its lowest, takes at most maxHeight rows
+    // and one more: a descender may reach into the pixel a trend row keeps
+    // below its text. The line starts at the highest ink, not at the font's
+    // ascent, whose empty rows would only make the text smaller.
+    void fitByInk(Font& f, int maxHeight, int advance) {
+        TTF_SetFontHinting(f.ttf, TTF_HINTING_MONO);
+        for (int size = 16; size >= 6; --size) {
+            TTF_SetFontSize(f.ttf, size);
+            int natural = 0;
+            TTF_GlyphMetrics32(f.ttf, U'M', nullptr, nullptr, nullptr, nullptr, &natural);
+            int top = 0, bottom = 0;
+            inkRows(f.ttf, top, bottom);
+            f.top = top;
+            f.height = std::min(bottom - top + 1, maxHeight);
+            if (natural <= advance && bottom - top + 1 <= maxHeight + 1)
+                return;
+        }
+    }
+
+    // The first and last rows of the rendered glyphs that hold ink, over printable ASCII.
+    static void inkRows(TTF_Font* ttf, int& top, int& bottom) {
+        top = TTF_FontHeight(ttf);
+        bottom = 0;
+        for (char32_t c = U'!'; c <= U'~'; ++c) {
+            SDL_Surface* s = TTF_RenderGlyph32_Solid(ttf, c, SDL_Color{255, 255, 255, 255});
+            if (!s)
+                continue;
+            SDL_LockSurface(s);
+            for (int y = 0; y < s->h; ++y) {
+                const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
+                if (std::any_of(row, row + s->w, [](std::uint8_t v) { return v != 0; })) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+            SDL_UnlockSurface(s);
+            SDL_FreeSurface(s);
+        }
+        if (top > bottom)
+            top = bottom = 0;
     }
 
     static int slotOf(int font) {
@@ -530,9 +586,14 @@ private:
         }
     }
 
+    // The insertion cursor: a bar two pixels wide and a cell high.
+    Region cursorArea() const override {
+        return {cursorX_, cursorY_, cursorX_ + 1, cursorY_ + cellHeight_ - 1};
+    }
+
     void cursorMoved() override {
         if (cursorVisible_)
-            damage({cursorX_, cursorY_, cursorX_ + 1, cursorY_ + cellHeight_ - 1});
+            damage(cursorArea());
     }
 
     // The whole window again (exposed, resized, first shown).

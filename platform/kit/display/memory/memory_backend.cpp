@@ -48,6 +48,21 @@ void MemoryBackend::put(int x, int y, std::uint8_t v) {
         pixels_[static_cast<std::size_t>(y * width_ + x)] = v;
 }
 
+// As on the screens: what is drawn over the text cursor takes it away (a cell on
+// text, a bar two pixels wide and a cell high on graphics).
+void MemoryBackend::covered(Region r) {
+    if (!cursorVisible)
+        return;
+    for (const Region& c : clips_)
+        r = r.intersect(c);
+    Region bar = text_ ? Region{cursorX, cursorY, cursorX, cursorY}
+                       : Region{cursorX, cursorY, cursorX + 1, cursorY + cellH_ - 1};
+    if (!r.intersect(bar).empty()) {
+        cursorVisible = false;
+        changed_ = true;
+    }
+}
+
 void MemoryBackend::beginDraw(const Region& clip) {
     clips_.push_back(clip);
 }
@@ -70,6 +85,7 @@ void MemoryBackend::show() {
 
 void MemoryBackend::fillRect(const Region& r, const Palette& p) {
     changed_ = true;
+    covered(r);
     for (int y = r.top; y <= r.bottom; ++y)
         for (int x = r.left; x <= r.right; ++x) {
             if (!inClip(x, y))
@@ -86,6 +102,7 @@ void MemoryBackend::fillRect(const Region& r, const Palette& p) {
 
 void MemoryBackend::line(int x1, int y1, int x2, int y2, std::uint8_t colour) {
     changed_ = true;
+    covered({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
     walkLine(x1, y1, x2, y2, [&](int x, int y) {
         if (!text_) {
             put(x, y, colour);
@@ -99,6 +116,11 @@ void MemoryBackend::line(int x1, int y1, int x2, int y2, std::uint8_t colour) {
 
 void MemoryBackend::border(const Region& r, std::uint8_t colour) {
     changed_ = true;
+    for (const Region& edge : {Region{r.left, r.top, r.right, r.top},
+                               Region{r.left, r.bottom, r.right, r.bottom},
+                               Region{r.left, r.top, r.left, r.bottom},
+                               Region{r.right, r.top, r.right, r.bottom}})
+        covered(edge);
     if (!text_) {
         line(r.left, r.top, r.right, r.top, colour);
         line(r.right, r.top, r.right, r.bottom, colour);
@@ -127,6 +149,7 @@ void MemoryBackend::border(const Region& r, std::uint8_t colour) {
 void MemoryBackend::text(const Region& r, std::string_view t, const Palette& p, bool fill,
                          const TextStyle& style) {
     changed_ = true;
+    covered(r);
     log_.push_back({r, std::string(t), p, style});
     if (fill)
         fillRect(r, p);
@@ -162,6 +185,7 @@ void MemoryBackend::bitmap(int x, int y, int w, int h, std::span<const std::uint
                            const Region& clip) {
     changed_ = true;
     clips_.push_back(clip);
+    covered({x, y, x + w - 1, y + h - 1});
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i) {
             std::uint8_t v = px[static_cast<std::size_t>(j * w + i)];

@@ -354,6 +354,8 @@ private:
             return;
         cellAt(x, y) = {ch, attrib};
         changed_ = true;
+        if (cursorVisible_ && x == cursorX_ && y == cursorY_)
+            cursorVisible_ = false; // drawn over: its field shows it again when it draws
         int pair = colours_ ? pairFor(attrib) : 0;
         attr_t attrs = attrsFor(attrib) | extra;
         cchar_t cc{};

@@ -151,6 +151,7 @@ inline constexpr unsigned BTF_CHECK_BOX = 0x0004;
 inline constexpr unsigned BTF_RADIO_BUTTON = 0x0008;
 inline constexpr unsigned BTF_DOUBLE_CLICK = 0x0010; // the user function also gets EV_DOUBLE_CLICK
 inline constexpr unsigned BTF_NO_3D = 0x0040;        // flat, like a list row
+inline constexpr unsigned BTF_CANCEL = 0x0100;       // ESC in its window chooses it
 
 // Scroll-bar flags.
 inline constexpr unsigned SBF_HORIZONTAL = 0x0001;

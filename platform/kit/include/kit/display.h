@@ -18,6 +18,8 @@
 
 namespace kit {
 
+class UI_WINDOW_OBJECT;
+
 struct CoordinateScale {
     std::int32_t hNumerator = 1;
     std::int32_t hDenominator = 1;
@@ -63,6 +65,15 @@ public:
     void setPointer(PointerShape shape);
     void setCaption(std::string_view latin1);
     void setCursor(int column, int line, bool visible);
+    // The text cursor belongs to the field that shows it, and goes with it:
+    // hideCursor(owner) hides it only while owner shows it, hideCursorWithin(o)
+    // while o or an object inside o does (a window removed, a field taken out).
+    // The back-end also takes it away when anything is drawn over its place;
+    // the field shows it again when it draws itself.
+    void showCursor(const UI_WINDOW_OBJECT* owner, int column, int line);
+    void hideCursor(const UI_WINDOW_OBJECT* owner);
+    void hideCursorWithin(const UI_WINDOW_OBJECT* object);
+    const UI_WINDOW_OBJECT* cursorOwner() const { return cursorOwner_; }
     // Shows what was drawn since the last show, once; nothing when nothing was.
     // The event manager calls it before it polls or waits for input, and so does
     // work that holds the program without events (pc::beforeBlocking); drawing
@@ -89,6 +100,8 @@ private:
     int depth_ = 0;
     int drawScreen_ = 0;
     Region drawRegion_;
+    const UI_WINDOW_OBJECT* cursorOwner_ = nullptr;
+    int cursorColumn_ = 0, cursorLine_ = 0;
 };
 
 class GraphicsDisplay : public Display {

@@ -58,7 +58,7 @@ enum class Charset { latin1, cp437 };
 enum class HAlign { left, center, right };
 
 struct TextStyle {
-    int font = 0;                  // the kit's font index: 0 normal, 1 small titles, 3, 5 small
+    int font = 0;                  // the kit's font index: 0 normal, 1 small titles, 3; 5 fixed
     Charset charset = Charset::latin1;
     HAlign align = HAlign::left;   // vertical placement is always centred in the region
     bool hotKeys = false;          // "&x" underlines x, "&&" draws one "&"

@@ -33,6 +33,7 @@ public:
     UIW_STRING(int left, int top, int width, const char* text, int maxLength = 0,
                unsigned woFlags = WOF_NO_FLAGS, UserFunction userFunction = nullptr);
     UIW_STRING(const char* name, UI_STORAGE* file, StorageObject* object);
+    ~UIW_STRING() override;
     void* handleRequest(int request, void* data = nullptr, int objectNumber = 0) override;
     int handleEvent(const KitEvent& event) override;
     int load(StorageObject* object) override;
@@ -45,6 +46,7 @@ public:
 
 private:
     void markAll();
+    void hideCaret();
     bool justCurrent_ = false; // current since the last input it took: a press then keeps the mark
 };
 

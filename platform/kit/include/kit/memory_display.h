@@ -84,6 +84,7 @@ public:
 private:
     MemoryBackend(bool text, int width, int height, int cellH);
     void put(int x, int y, std::uint8_t value);
+    void covered(Region drawn); // drawn over the text cursor: it goes
     bool inClip(int x, int y) const;
     bool text_;
     bool changed_ = false;

@@ -8,7 +8,9 @@
 // current field among the selectable fields, EV_POINTER_DOWN makes the field
 // under the pointer current, EV_MENU and Alt+letter open the menu bar, EV_CREATE
 // lays the children out again, EV_REDISPLAY draws the window. A raw ESC is
-// never a close; EV_ADD_OBJECT adds event.object or makes it current.
+// never a close: ESC that the current field leaves chooses the window's
+// cancel button (BTF_CANCEL), when it has one. EV_ADD_OBJECT adds
+// event.object or makes it current.
 // REQ_FIND_BY_NUMBER and REQ_FIND_BY_NAME search the support objects before
 // the fields, depth first. REQ_CLEAR deletes the fields and keeps the support
 // objects. REQ_SET_TEXT/REQ_GET_TEXT on a window are its title's text.

@@ -96,6 +96,45 @@ TEST_P(GraphicsModes, LogicalSizeCellsAndFontsThatFit) {
     EXPECT_EQ(at(639, GetParam().height - 1), kit::BLUE);
 }
 
+// Font 5, of the trend rows: seven pixels a character on both screens, so that
+// headings placed once stand over the columns; its text, ascenders to
+// descenders, within a row of its height and one pixel more; on 350 lines it
+// fits the 9 pixels the status line keeps for its text. Its digits are at least
+// 7 pixels tall there (8 on 480 lines).
+TEST_P(GraphicsModes, FontFiveIsFixedWidthAndItsTextFitsATrendRow) {
+    open(GetParam().mode);
+    EXPECT_EQ(screen->textWidth("iiii", 5), 28);
+    EXPECT_EQ(screen->textWidth("WWWW", 5), 28);
+    const int h = screen->textHeight("W", 5);
+    const bool ega = GetParam().height == 350;
+    if (ega) {
+        EXPECT_LE(h, 9);
+    }
+    EXPECT_GE(h + 1, ega ? 10 : 14) << "a trend row's height";
+    // Where ink falls, drawn in a tall region (y0 is where a row of h + 1 would start).
+    auto inkRows = [&](const char* text, int& first, int& last) {
+        screen->fillRect({0, 0, 639, 99}, solid(kit::WHITE, kit::BLUE));
+        const int y0 = 50 - (60 - h) / 2;
+        screen->text({10, y0, 629, y0 + 59}, text, solid(kit::WHITE, kit::BLUE), true, {5});
+        capture();
+        first = 1000;
+        last = -1;
+        for (int y = 0; y < 100; ++y)
+            if (count({0, y, 639, y}, kit::WHITE) > 0) {
+                first = std::min(first, y);
+                last = std::max(last, y);
+            }
+        first -= 50; // rows from the top of a row of h + 1
+        last -= 50;
+    };
+    int first = 0, last = 0;
+    inkRows("(|)[]{}_gjpqy0123456789W", first, last);
+    EXPECT_GE(first, 0) << "nothing above the row";
+    EXPECT_LE(last, h) << "nothing below the row";
+    inkRows("0123456789", first, last);
+    EXPECT_GE(last - first + 1, ega ? 7 : 8) << "digits tall enough to read";
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, GraphicsModes,
                          ::testing::Values(ModeCase{4, 480, 16}, ModeCase{3, 350, 14}),
                          [](const auto& info) { return std::to_string(info.param.height); });
