@@ -87,6 +87,12 @@ std::optional<int> UIW_BUTTON::pressHotKey(char letter, const KitEvent& event) {
     return select(event);
 }
 
+std::optional<int> UIW_BUTTON::pressCancel(const KitEvent& event) {
+    if ((btFlags & BTF_CANCEL) == 0 || !isSelectable())
+        return std::nullopt;
+    return select(event);
+}
+
 int UIW_BUTTON::handleEvent(const KitEvent& event) {
     int code = logicalEvent(event);
     switch (code) {

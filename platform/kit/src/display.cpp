@@ -3,7 +3,6 @@
 #include "../display/absent_backend.h"
 #include "kit/codes.h"
 #include "kit/globals.h"
-#include "kit/window_object.h"
 #include "pc/clock.h"
 
 namespace kit {
@@ -137,14 +136,6 @@ void Display::hideCursor(const UI_WINDOW_OBJECT* owner) {
         return;
     cursorOwner_ = nullptr;
     backend_->setCursor(cursorColumn_, cursorLine_, false);
-}
-void Display::hideCursorWithin(const UI_WINDOW_OBJECT* object) {
-    for (const UI_WINDOW_OBJECT* o = cursorOwner_; o != nullptr && object != nullptr;
-         o = o->parent)
-        if (o == object) {
-            hideCursor(cursorOwner_);
-            return;
-        }
 }
 void Display::show() {
     backend_->show();

@@ -183,7 +183,7 @@ UI_WINDOW_OBJECT* UIW_WINDOW::removeObject(UI_WINDOW_OBJECT* o) {
     if (!found)
         return nullptr;
     if (display())
-        display()->hideCursorWithin(o);
+        hideCursorWithin(*display(), o);
     if (current_ == o) {
         current_ = nullptr;
         o->woStatus &= ~WOS_CURRENT;
@@ -448,9 +448,8 @@ int UIW_WINDOW::handleEvent(const KitEvent& event) {
     case EV_CANCEL:
         // ESC chooses the window's cancel button, as a dialog's user expects.
         for (auto* f : fields_)
-            if (auto* b = dynamic_cast<UIW_BUTTON*>(f))
-                if ((b->btFlags & BTF_CANCEL) && b->isSelectable())
-                    return b->select(event);
+            if (auto r = f->pressCancel(event))
+                return *r;
         return S_UNKNOWN;
     case EV_HELP:
         // The help key shows the help of a top window that has a context of its own.

@@ -154,7 +154,7 @@ void WindowManager::removeWindow(UIW_WINDOW* w) {
     std::erase(windows_, w);
     detail::setScreenId(w, 0);
     if (display_) {
-        display_->hideCursorWithin(w); // a field's caret goes with its window
+        hideCursorWithin(*display_, w); // a field's caret goes with its window
         // Clear what the window covered, then paint the windows beneath.
         display_->beginDraw(0, w->screen);
         display_->output().fillRect(w->screen, mapPalette(ID_WINDOW_OBJECT, PS_INACTIVE));

@@ -246,6 +246,19 @@ std::optional<int> UI_WINDOW_OBJECT::pressHotKey(char, const KitEvent&) {
     return std::nullopt;
 }
 
+std::optional<int> UI_WINDOW_OBJECT::pressCancel(const KitEvent&) {
+    return std::nullopt;
+}
+
+void hideCursorWithin(Display& display, const UI_WINDOW_OBJECT* object) {
+    for (const UI_WINDOW_OBJECT* o = display.cursorOwner(); o != nullptr && object != nullptr;
+         o = o->parent)
+        if (o == object) {
+            display.hideCursor(display.cursorOwner());
+            return;
+        }
+}
+
 int UI_WINDOW_OBJECT::logicalEvent(const KitEvent& event) const {
     return mapEvent(kitEventMap(), event, classID);
 }

@@ -42,6 +42,7 @@ public:
     int select(const KitEvent& event);
     // Alt+letter of its hot key: current in its window, then selected.
     std::optional<int> pressHotKey(char letter, const KitEvent& event) override;
+    std::optional<int> pressCancel(const KitEvent& event) override;
 };
 
 // An image with an optional caption; not selectable.

@@ -66,13 +66,12 @@ public:
     void setCaption(std::string_view latin1);
     void setCursor(int column, int line, bool visible);
     // The text cursor belongs to the field that shows it, and goes with it:
-    // hideCursor(owner) hides it only while owner shows it, hideCursorWithin(o)
-    // while o or an object inside o does (a window removed, a field taken out).
+    // hideCursor(owner) hides it only while owner shows it (window_object.h's
+    // hideCursorWithin while an object or one inside it does).
     // The back-end also takes it away when anything is drawn over its place;
     // the field shows it again when it draws itself.
     void showCursor(const UI_WINDOW_OBJECT* owner, int column, int line);
     void hideCursor(const UI_WINDOW_OBJECT* owner);
-    void hideCursorWithin(const UI_WINDOW_OBJECT* object);
     const UI_WINDOW_OBJECT* cursorOwner() const { return cursorOwner_; }
     // Shows what was drawn since the last show, once; nothing when nothing was.
     // The event manager calls it before it polls or waits for input, and so does

@@ -75,6 +75,9 @@ public:
     // Alt+letter in its window: an object that answers to letter (a button
     // whose text marks it) becomes current, acts and gives its result; empty otherwise.
     virtual std::optional<int> pressHotKey(char letter, const KitEvent& event);
+    // ESC in its window: the window's cancel button acts and gives its result;
+    // empty for every other object.
+    virtual std::optional<int> pressCancel(const KitEvent& event);
 
     UI_WINDOW_OBJECT(const UI_WINDOW_OBJECT&) = delete;
     UI_WINDOW_OBJECT& operator=(const UI_WINDOW_OBJECT&) = delete;
@@ -119,5 +122,9 @@ protected:
     // Sets relative from a cell rectangle (width/height <= 0: to the parent's far edge).
     void setCellRegion(double left, double top, double width, double height, bool fromStorage);
 };
+
+// Hides display's text cursor while object, or an object inside it, shows it
+// (a window removed, a field taken out).
+void hideCursorWithin(Display& display, const UI_WINDOW_OBJECT* object);
 
 } // namespace kit
