@@ -520,6 +520,6 @@ TEST_P(ScrollBarDrag, APressOnTheThumbTakesHoldOfItAndMovesReportTheValueUnderIt
     EXPECT_EQ(bar->info.current, 11);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ScrollBarDrag, ::testing::Values(-1, 4));
+INSTANTIATE_TEST_SUITE_P(Screens, ScrollBarDrag, ::testing::Values(-1, 4), kittest::screenName);
 
 } // namespace

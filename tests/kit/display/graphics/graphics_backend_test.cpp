@@ -99,7 +99,7 @@ TEST_P(GraphicsModes, LogicalSizeCellsAndFontsThatFit) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, GraphicsModes,
                          ::testing::Values(ModeCase{4, 480, 16}, ModeCase{3, 350, 14}),
-                         [](const auto& info) { return std::to_string(info.param.height); });
+                         [](const auto& info) { return "Graphics640x" + std::to_string(info.param.height); });
 
 // The indices of a PNG in the VGA palette; empty when it cannot be read.
 std::vector<int> readShot(const std::string& path, int& width, int& height) {
