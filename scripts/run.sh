@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Set-up, build, then ql470dos in this terminal (text mode), talking to the meter
 # simulator on a pseudo-terminal. Runs in build/run so that comm.cfg and trend.tmp
-# stay out of the source tree.
+# stay out of the source tree. The simulator sends a reading line every TREND_MS
+# milliseconds (default 1000), as a meter with its trend output on; TREND_MS=0
+# starts it silent. Arguments go to ql470dos (e.g. /n).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -12,7 +14,12 @@ scratch=$root/build/run
 mkdir -p "$scratch"
 link=$scratch/com1
 rm -f "$link"
-"$root/build/tools/metersim/metersim" --link "$link" --baud 9600 >"$scratch/metersim.log" 2>&1 &
+trend_ms=${TREND_MS:-1000}
+[[ $trend_ms =~ ^[0-9]+$ ]] || { echo "TREND_MS must be a number of milliseconds (0: no reading lines)" >&2; exit 2; }
+sim_args=(--link "$link" --baud 9600)
+trend_ms=$((10#$trend_ms))
+((trend_ms > 0)) && sim_args+=(--trend "$trend_ms")
+"$root/build/tools/metersim/metersim" "${sim_args[@]}" >"$scratch/metersim.log" 2>&1 &
 sim=$!
 trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
 for _ in $(seq 200); do

@@ -57,9 +57,15 @@ session=e2e
 # inTmux DIR COMMAND [AFTER]: run the shell command line COMMAND in a new 80x25
 # session started in DIR, with TERM and QL470_SOUND set; when it ends the pane
 # shows "EXITED <code>", runs AFTER and stays for 30 s to be read.
+# The script's tmux server lives until the cleanup: a session that only waits
+# holds it up. A server exits with its last session, and a client that starts
+# the next session meanwhile meets it going away ("server exited unexpectedly").
 inTmux() {
-  e2e_tmux=1
-  tmux -L "$sock" -f /dev/null new-session -d -s "$session" -x 80 -y 25 -c "$1" \
+  if [ -z "$e2e_tmux" ]; then
+    e2e_tmux=1
+    tmux -L "$sock" -f /dev/null new-session -d -s holder -x 80 -y 25 "exec sleep 86400"
+  fi
+  tmux -L "$sock" new-session -d -s "$session" -x 80 -y 25 -c "$1" \
     "env TERM=xterm-256color QL470_SOUND=0 $2; echo EXITED \$?; ${3:+$3; }sleep 30"
 }
 screen() { tmux -L "$sock" capture-pane -p -t "$session" 2>/dev/null || true; }

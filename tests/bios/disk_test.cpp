@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
@@ -28,6 +29,7 @@ protected:
         dos::resetForTests();
     }
     void TearDown() override {
+        bios::seams().access = {};
         ::chmod((base / "b").c_str(), 0755);
         ::unsetenv("QL470_DRIVE_A");
         ::unsetenv("QL470_DRIVE_B");
@@ -90,12 +92,34 @@ TEST_F(Disk, NothingOnTheDriveOrInTheWrittenBufferChanges) {
 }
 
 TEST_F(Disk, UnreadableDirectoryIsNotReady) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "a privileged user reads every directory";
-    ASSERT_EQ(::chmod((base / "a").c_str(), 0), 0);
+    // The host refuses to let A:'s directory be read (a privileged user is
+    // refused nothing, so the host's check is what refuses here).
+    bios::seams().access = [this](const char* path, int mode) {
+        if (fs::path(path) == base / "a" && (mode & (R_OK | X_OK)) != 0) {
+            errno = EACCES;
+            return -1;
+        }
+        return ::access(path, mode);
+    };
     std::array<unsigned char, 512> buffer{};
     EXPECT_EQ(call(bios::DISK_READ, 0, buffer), bios::DISK_NOT_READY);
-    ::chmod((base / "a").c_str(), 0755);
+    EXPECT_EQ(call(bios::DISK_WRITE, 0, buffer), bios::DISK_NOT_READY);
+    bios::seams().access = {};
+    EXPECT_EQ(call(bios::DISK_READ, 0, buffer), bios::DISK_OK);
+}
+
+TEST_F(Disk, DirectoryTheHostWillNotLetBeWrittenIsWriteProtected) {
+    // Its permission bits allow writing, the host does not (another owner, an ACL).
+    bios::seams().access = [this](const char* path, int mode) {
+        if (fs::path(path) == base / "a" && (mode & W_OK) != 0) {
+            errno = EACCES;
+            return -1;
+        }
+        return ::access(path, mode);
+    };
+    std::array<unsigned char, 512> buffer{};
+    EXPECT_EQ(call(bios::DISK_READ, 0, buffer), bios::DISK_OK);
+    EXPECT_EQ(call(bios::DISK_WRITE, 0, buffer), bios::DISK_WRITE_PROTECTED);
 }
 
 TEST_F(Disk, TestHookAnswersInstead) {

@@ -43,7 +43,7 @@ TEST_P(GraphicsKitTest, OneLayoutInCellsOnEveryScreen) {
                                 std::to_string(display->displayHeight) + ".png"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, GraphicsKitTest, ::testing::Values(4, 3));
+INSTANTIATE_TEST_SUITE_P(Modes, GraphicsKitTest, ::testing::Values(4, 3), kittest::screenName);
 
 TEST_F(KitTest, SameLayoutOnTheTextScreen) {
     kittest::RecordingWindow* w = showMain();
@@ -289,6 +289,6 @@ TEST_P(AnyScreenKitTest, AHelpTextLongerThanItsWindowScrollsToItsLastLine) {
     EXPECT_EQ(windows->front(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, AnyScreenKitTest, ::testing::Values(-1, 4));
+INSTANTIATE_TEST_SUITE_P(Screens, AnyScreenKitTest, ::testing::Values(-1, 4), kittest::screenName);
 
 } // namespace

@@ -111,4 +111,18 @@ protected:
     kit::UI_STORAGE* storage;
 };
 
+// A parameterised KitTest's name for its screen mode (-1: the text screen).
+inline std::string screenName(const ::testing::TestParamInfo<int>& info) {
+    switch (info.param) {
+    case -1:
+        return "Text80x25";
+    case 3:
+        return "Graphics640x350";
+    case 4:
+        return "Graphics640x480";
+    default:
+        return "Mode" + std::to_string(info.param);
+    }
+}
+
 } // namespace kittest

@@ -555,7 +555,7 @@ TEST_P(ScrollBarDrag, APressOnTheThumbTakesHoldOfItAndMovesReportTheValueUnderIt
     EXPECT_EQ(bar->info.current, 11);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ScrollBarDrag, ::testing::Values(-1, 4));
+INSTANTIATE_TEST_SUITE_P(Screens, ScrollBarDrag, ::testing::Values(-1, 4), kittest::screenName);
 
 // The caret is the string field's own: shown while the field is current in the
 // front window, gone whenever it is not, and gone when drawn over.

@@ -15,6 +15,10 @@ const DiskHook& hook() {
     return seams().disk;
 }
 
+int hostAccess(const char* path, int mode) {
+    return seams().access ? seams().access(path, mode) : ::access(path, mode);
+}
+
 std::uint16_t result(int status, int sectors) {
     return static_cast<std::uint16_t>((status & 0xFF) << 8 | (sectors & 0xFF));
 }
@@ -24,7 +28,7 @@ int readableStatus(int unit, struct stat& st) {
     const char* root = dos::driveRoot(unit);
     if (!root)
         return DISK_NOT_READY;
-    if (::stat(root, &st) != 0 || !S_ISDIR(st.st_mode) || ::access(root, R_OK | X_OK) != 0)
+    if (::stat(root, &st) != 0 || !S_ISDIR(st.st_mode) || hostAccess(root, R_OK | X_OK) != 0)
         return DISK_NOT_READY;
     return DISK_OK;
 }
@@ -33,7 +37,7 @@ bool writable(int unit, const struct stat& st) {
     const char* root = dos::driveRoot(unit);
     // access() alone lets a privileged user through a directory without write
     // permission; the permission bits are the write-protect tab here.
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(root, W_OK) != 0)
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || hostAccess(root, W_OK) != 0)
         return false;
     struct statvfs vfs {};
     return ::statvfs(root, &vfs) == 0 && (vfs.f_flag & ST_RDONLY) == 0;

@@ -3,7 +3,7 @@
 # metersim and its main window is saved as a PNG, which shows the title bar and
 # the status line's frame around the connected text.
 # Usage: e2e_graphics.sh QL470DOS METERSIM OUT.png
-# Exit 77 (skipped) when the graphics back-end writes no screenshot.
+# Exit 77 (skipped) without python3.
 set -euo pipefail
 ql470dos=$1 metersim=$2 out=$3
 . "$(dirname "$0")/../../e2e_lib.sh"
@@ -26,7 +26,7 @@ while ((SECONDS < deadline)) && [ ! -s "$out" ]; do
 done
 if [ ! -s "$out" ]; then
   kill -0 "$app" 2>/dev/null || { echo "ql470dos ended:"; cat "$work/app.log"; exit 1; }
-  echo "no screenshot written (QL470_SCREENSHOT unsupported): skipped"; exit 77
+  echo "no screenshot written within 15 s:"; cat "$work/app.log"; exit 1
 fi
 # Wait until the picture stops changing (the connected status line drawn).
 last= stable=0

@@ -2,7 +2,6 @@
 # SIGTERM in graphics mode (SDL's offscreen driver) while the comm.cfg read
 # error waits in its own loop: the program ends within a second with exit
 # code 0 and writes comm.cfg. Usage: e2e_graphics_sigterm.sh QL470DOS
-# Exit 77 (skipped) when the graphics back-end writes no screenshot.
 set -euo pipefail
 ql470dos=$1
 . "$(dirname "$0")/../../e2e_lib.sh"
@@ -19,7 +18,7 @@ while ((SECONDS < deadline)) && [ ! -s "$shot" ]; do
   kill -0 "$app" 2>/dev/null || { echo "ql470dos ended:"; cat "$work/app.log"; exit 1; }
   sleep 0.1
 done
-[ -s "$shot" ] || { echo "no screenshot written: skipped"; exit 77; }
+[ -s "$shot" ] || { echo "no screenshot written within 15 s:"; cat "$work/app.log"; exit 1; }
 last= stable=0
 while ((SECONDS < deadline + 15)) && ((stable < 10)); do
   now=$(md5sum <"$shot" 2>/dev/null)

@@ -26,7 +26,7 @@ count=$(screen | sed -n 's/.*Samples: *\([0-9][0-9]*\).*/\1/p' | head -1)
 [ -n "$count" ] && [ "$count" -gt 0 ] || { echo "no count"; screen; exit 1; }
 keys M-t; waitFor "Start"; keys t
 waitFor "Trend is Stopped"
-sleep 0.5
+waitGone "Stopped: --/--/--" # the stop time shows once the file is complete
 
 python3 - "$work" "$(screen)" <<'PY'
 import re, struct, sys
@@ -53,7 +53,11 @@ print(f"trend.tmp: {count} lines, none lost or doubled")
 PY
 
 keys M-f; waitFor "Print"; keys p
-sleep 1
+# Until the listing has ended with its form feed.
+deadline=$((SECONDS + 20))
+while ((SECONDS < deadline)) && [ "$(tail -c 1 "$work/lpt1" | od -An -tx1 | tr -d ' ')" != 0c ]; do
+  sleep 0.1
+done
 python3 - "$work" <<'PY'
 import sys
 work = sys.argv[1]

@@ -12,6 +12,7 @@
 #include <string>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <thread>
 #include <unistd.h>
 
@@ -137,7 +138,7 @@ TEST_P(GraphicsModes, FontFiveIsFixedWidthAndItsTextFitsATrendRow) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, GraphicsModes,
                          ::testing::Values(ModeCase{4, 480, 16}, ModeCase{3, 350, 14}),
-                         [](const auto& info) { return std::to_string(info.param.height); });
+                         [](const auto& info) { return "Graphics640x" + std::to_string(info.param.height); });
 
 // The indices of a PNG in the VGA palette; empty when it cannot be read.
 std::vector<int> readShot(const std::string& path, int& width, int& height) {
@@ -416,11 +417,32 @@ TEST_F(GraphicsScreen, WaitReturnsForAWakeDescriptor) {
     close(fds[1]);
 }
 
+// Unsets environment variables for its lifetime.
+class WithoutEnv {
+public:
+    explicit WithoutEnv(std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            if (const char* v = std::getenv(n))
+                saved_.emplace_back(n, v);
+            unsetenv(n);
+        }
+    }
+    ~WithoutEnv() {
+        for (const auto& [n, v] : saved_)
+            setenv(n.c_str(), v.c_str(), 1);
+    }
+    WithoutEnv(const WithoutEnv&) = delete;
+    WithoutEnv& operator=(const WithoutEnv&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
 TEST(GraphicsInstall, InvisibleDriversCountOnlyWhenAskedFor) {
+    // No graphical session, whatever the machine running the test has.
+    WithoutEnv console({"DISPLAY", "WAYLAND_DISPLAY"});
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     EXPECT_TRUE(kit::makeGraphicsBackend(4)->installed());
-    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))
-        GTEST_SKIP() << "a graphical session is present";
     unsetenv("SDL_VIDEODRIVER");
     auto none = kit::makeGraphicsBackend(4);
     EXPECT_FALSE(none->installed());

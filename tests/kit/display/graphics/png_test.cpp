@@ -87,6 +87,6 @@ TEST_P(DemoScreenshot, SavesTheTestWindow) {
 INSTANTIATE_TEST_SUITE_P(Modes, DemoScreenshot,
                          ::testing::Values(Shot{4, 480, 16, "kitdemo-480.png"},
                                            Shot{3, 350, 14, "kitdemo-350.png"}),
-                         [](const auto& info) { return std::to_string(info.param.height); });
+                         [](const auto& info) { return "Graphics640x" + std::to_string(info.param.height); });
 
 } // namespace
