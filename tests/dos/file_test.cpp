@@ -21,6 +21,7 @@ class FileTest : public ::testing::Test {
 protected:
     void TearDown() override {
         dos::seams().write = nullptr;
+        dos::seams().access = nullptr;
         ::unsetenv("QL470_LPT1");
         ::unsetenv("QL470_LPT2");
     }
@@ -84,15 +85,34 @@ TEST_F(FileTest, ErrorNumbersReachTheCallerAndSurviveClose) {
     EXPECT_EQ(dos::close(h), -1);
     EXPECT_EQ(errno, EBADF);
 
-    if (::geteuid() != 0) { // root ignores permission bits
-        h = dos::open("c:\\ro.dat", dos::WRONLY | dos::CREAT | dos::BINARY, dos::PERM_READ);
-        ASSERT_GE(h, 0);
+    // A read-only file is neither opened for writing nor deleted, by root
+    // either: one made so, and one the host will not let us write.
+    h = dos::open("c:\\ro.dat", dos::WRONLY | dos::CREAT | dos::BINARY, dos::PERM_READ);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos::write(h, "kept", 4), 4) << "the handle that created it writes";
+    dos::close(h);
+    TempDrives::put(drives.c() / "theirs.dat", "kept");
+    const std::string theirs = std::filesystem::canonical(drives.c() / "theirs.dat").string();
+    dos::seams().access = [&theirs](const char* path, int mode) {
+        if (path == theirs && (mode & W_OK) != 0) {
+            errno = EACCES;
+            return -1;
+        }
+        return ::access(path, mode);
+    };
+    for (const char* name : {"c:\\ro.dat", "c:\\theirs.dat"}) {
+        for (int flags : {dos::RDWR, dos::WRONLY | dos::TRUNC, dos::WRONLY | dos::CREAT}) {
+            EXPECT_EQ(dos::open(name, flags | dos::BINARY), -1) << name << " " << flags;
+            EXPECT_EQ(errno, EACCES);
+        }
+        EXPECT_EQ(dos::unlink(name), -1) << name;
+        EXPECT_EQ(errno, EACCES);
+        h = dos::open(name, dos::RDONLY | dos::BINARY);
+        EXPECT_GE(h, 0) << name << " still opens for reading";
         dos::close(h);
-        EXPECT_EQ(dos::open("c:\\ro.dat", dos::RDWR | dos::BINARY), -1);
-        EXPECT_EQ(errno, EACCES);
-        EXPECT_EQ(dos::unlink("c:\\ro.dat"), -1);
-        EXPECT_EQ(errno, EACCES);
     }
+    EXPECT_EQ(TempDrives::get(drives.c() / "ro.dat"), "kept");
+    EXPECT_EQ(TempDrives::get(drives.c() / "theirs.dat"), "kept");
 }
 
 TEST_F(FileTest, FullDiskGivesShortCountThenEnospc) {
@@ -222,12 +242,11 @@ TEST_F(FileTest, ReplaceSwapsInACompleteFileOrLeavesBothAlone) {
     std::filesystem::create_directory(drives.c() / "Dir");
     EXPECT_EQ(dos::replace("c:\\c.$$$", "c:\\dir"), -1);
     EXPECT_EQ(errno, EACCES);
-    if (::geteuid() != 0) { // root ignores permission bits
-        std::filesystem::permissions(drives.c() / "comm.cfg", std::filesystem::perms::owner_read);
-        EXPECT_EQ(dos::replace("c:\\c.$$$", "c:\\comm.cfg"), -1);
-        EXPECT_EQ(errno, EACCES);
-        EXPECT_EQ(TempDrives::get(drives.c() / "comm.cfg"), "new");
-    }
+    // A read-only file is not replaced, by root either.
+    std::filesystem::permissions(drives.c() / "comm.cfg", std::filesystem::perms::owner_read);
+    EXPECT_EQ(dos::replace("c:\\c.$$$", "c:\\comm.cfg"), -1);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(TempDrives::get(drives.c() / "comm.cfg"), "new");
     EXPECT_EQ(TempDrives::get(drives.c() / "c.$$$"), "c");
 }
 

@@ -140,12 +140,11 @@ TEST_F(ReplaceTest, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
     fs::create_directory(drives.c() / "dir.47s");
     EXPECT_EQ(save("c:\\dir.47s", "x"), -1);
     EXPECT_EQ(errno, EACCES);
-    if (::geteuid() != 0) { // root ignores permission bits
-        fs::permissions(drives.c() / "keep.47s", fs::perms::owner_read);
-        EXPECT_EQ(save("c:\\keep.47s", "x"), -1);
-        EXPECT_EQ(errno, EACCES);
-        fs::permissions(drives.c() / "keep.47s", fs::perms::owner_read | fs::perms::owner_write);
-    }
+    // A read-only file is refused to root too, as DOS refused it to everyone.
+    fs::permissions(drives.c() / "keep.47s", fs::perms::owner_read);
+    EXPECT_EQ(save("c:\\keep.47s", "x"), -1);
+    EXPECT_EQ(errno, EACCES);
+    fs::permissions(drives.c() / "keep.47s", fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(save("c:\\nodir\\keep.47s", "x"), -1);
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(save("c:\\bad|name.47s", "x"), -1);

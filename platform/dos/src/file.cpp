@@ -117,6 +117,13 @@ int nextRaw(int fd, Handle& h, bool fill) {
     return static_cast<unsigned char>(h.ahead[h.next++]);
 }
 
+// DOS's read-only attribute. It refused a write open, a delete and a replace to
+// everyone, the administrator too; the host lets root write any file, so a file
+// that no one may write counts as read-only whoever asks.
+bool readOnly(const char* host, const struct stat& st) {
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || detail::hostAccess(host, W_OK) != 0;
+}
+
 } // namespace
 
 int open(const char* path, int flags, int permission) {
@@ -153,6 +160,11 @@ int open(const char* path, int flags, int permission) {
         struct stat st {};
         if (r.exists && ::stat(r.host.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
             !S_ISDIR(st.st_mode)) {
+            errno = EACCES;
+            return -1;
+        }
+        if (r.exists && S_ISREG(st.st_mode) && (acc != RDONLY || (flags & TRUNC)) &&
+            readOnly(r.host.c_str(), st)) {
             errno = EACCES;
             return -1;
         }
@@ -313,7 +325,7 @@ int unlink(const char* path) {
     if (::lstat(r.host.c_str(), &st) != 0)
         return fail(errno);
     // DOS deletes no directories and no read-only files.
-    if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && detail::hostAccess(r.host.c_str(), W_OK) != 0)) {
+    if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && readOnly(r.host.c_str(), st))) {
         errno = EACCES;
         return -1;
     }
@@ -362,7 +374,7 @@ int renameOver(const std::string& fromHost, const detail::Resolved& to) {
             target = real;
         if (::stat(target.c_str(), &st) != 0)
             return fail(errno);
-        if (!S_ISREG(st.st_mode) || detail::hostAccess(target.c_str(), W_OK) != 0) {
+        if (!S_ISREG(st.st_mode) || readOnly(target.c_str(), st)) {
             errno = EACCES;
             return -1;
         }
@@ -464,7 +476,7 @@ int createReplacement(const char* path, std::string& temporary) {
     if (target.exists) {
         if (::stat(target.host.c_str(), &old) != 0)
             return fail(errno);
-        if (!S_ISREG(old.st_mode) || detail::hostAccess(target.host.c_str(), W_OK) != 0) {
+        if (!S_ISREG(old.st_mode) || readOnly(target.host.c_str(), old)) {
             errno = EACCES;
             return -1;
         }

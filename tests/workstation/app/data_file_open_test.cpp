@@ -79,10 +79,10 @@ TEST_F(DataFileOpen, OpenFailuresShowOneMessage) {
         EXPECT_EQ(again, firstFree) << c.name;
         dos::close(again);
     }
-    if (::geteuid() != 0) { // root opens read-only files for writing anyway
-        use("C:\\RO.47S", "RO.47S");
-        EXPECT_EQ(main->openDataFile(), -997);
-    }
+    // A read-only file cannot be opened, by root either (it opens for writing too).
+    use("C:\\RO.47S", "RO.47S");
+    EXPECT_EQ(main->openDataFile(), -997);
+    EXPECT_EQ(frontMessage(), "Can't access file RO.47S, make sure the path is correct.");
 }
 
 TEST_F(DataFileOpen, CreatesEmptiesAndWritesTheIdentity) {
