@@ -245,7 +245,7 @@ TEST_F(Trends, ARecordingOfLongMeterLinesKeepsShowingItsNewestLine) {
     for (int k = 1; k <= 40; ++k) {
         arrive(5, reading(k) + " 22:13:" + std::to_string(10 + k) + "\r\n");
         passes(2);
-        ASSERT_EQ(list.lineCount, k);
+        ASSERT_EQ(list.lineCount(), k);
         EXPECT_EQ(list.currentLine, k);
         EXPECT_EQ(list.bottomLine, k);
         std::int32_t row = list.currentRowIndex();
@@ -349,7 +349,7 @@ TEST_F(Trends, ALineThatFillsTheDiskIsCutOffSoTheFileEndsWithItsLastWholeLine) {
     EXPECT_EQ(bytes.back(), '\n') << "no part of a line at the end";
     EXPECT_EQ(lines("trend.tmp"), (std::vector<std::string>{"22:13:20 L1"}));
     EXPECT_EQ(storedCount(bytes), 1U) << "its count is its lines";
-    EXPECT_EQ(main->trendWindow->trendList->lineCount, 1);
+    EXPECT_EQ(main->trendWindow->trendList->lineCount(), 1);
 }
 
 TEST_F(Trends, UnderAFileSizeLimitTheRecordingEndsWithWholeLinesAndTheirCount) {
@@ -475,7 +475,7 @@ TEST_F(Trends, TheListingGoesToTheFirstPrinterAndLeavesTheListAsItWas) {
     drive->write("lpt1.out", "");
     ::setenv("QL470_LPT1", lpt.c_str(), 1);
     TrendList& list = *main->trendWindow->trendList;
-    auto before = list.trendStream->tellg();
+    const std::int32_t before = list.topLine;
     std::string firstRow = list.row(0)->rowText;
 
     main->handleEvent(KitEvent(CMD_PRINT, 0));
@@ -493,7 +493,7 @@ TEST_F(Trends, TheListingGoesToTheFirstPrinterAndLeavesTheListAsItWas) {
                            "22:13:20 hh\r\n"
                            "\f";
     EXPECT_EQ(drive->read("lpt1.out"), expected);
-    EXPECT_EQ(list.trendStream->tellg(), before);
+    EXPECT_EQ(list.topLine, before);
     EXPECT_EQ(list.row(0)->rowText, firstRow);
     drive->write("lpt1.out", "");
     main->trendWindow->printTrend(0);
@@ -502,7 +502,7 @@ TEST_F(Trends, TheListingGoesToTheFirstPrinterAndLeavesTheListAsItWas) {
     ::setenv("QL470_LPT1", (drive->path() / "missing" / "lpt").c_str(), 1);
     main->trendWindow->printTrend(0);
     EXPECT_EQ(frontMessage(), "Printer error detected.\nCheck the printer and try again.");
-    EXPECT_EQ(list.trendStream->tellg(), before);
+    EXPECT_EQ(list.topLine, before);
 }
 
 } // namespace
