@@ -86,6 +86,18 @@ public:
 
     bool ok() const { return kickFd_ >= 0; }
 
+    // A device that hung up (the adapter pulled, the peer gone) sends nothing again:
+    // once what it sent before is read, a look for more fails instead of finding none.
+    int peek() override {
+        int c = SerialPort::peek();
+        if (c == SERIAL_TIMEOUT) {
+            std::lock_guard lock(mu_);
+            if (hungUp_ && ringCount_ == 0)
+                return SERIAL_IO_ERROR;
+        }
+        return c;
+    }
+
 protected:
     void waitForChange(std::unique_lock<std::mutex>& lock, std::int64_t deadlineMs) override {
         pc::Clock& clock = pc::runtimeClock();

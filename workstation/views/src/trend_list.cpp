@@ -138,6 +138,7 @@ int TrendList::openTrendList(const char* path, TrendFile* file, std::int16_t siz
     }
     trendFile = file;
     if (path != nullptr) {
+        delete trendFile;
         trendFile = new TrendFile;
         trendFile->open(path, false);
     }

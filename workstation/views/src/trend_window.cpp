@@ -95,7 +95,8 @@ std::int16_t TrendWindow::setupTrend(std::int16_t isNew, const char* path, Trend
             return -1;
         }
     }
-    if (trendList->openTrendList(given ? nullptr : trendFilePath, given.release(), TREND_LINE_BUFFER,
+    const char* openPath = given ? nullptr : trendFilePath;
+    if (trendList->openTrendList(openPath, given.release(), TREND_LINE_BUFFER,
                                  static_cast<std::int32_t>(trendTimes->sampleCount),
                                  TREND_DATA_OFFSET) == 0) {
         return -1;
