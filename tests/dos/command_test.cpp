@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -81,8 +83,16 @@ TEST_F(CommandCopy, FailuresLeaveNoFile) {
     limitDiskRoom(room);
     EXPECT_NE(dos::system("copy d:ql470dos.exe c:\\"), 0);
     EXPECT_EQ(errno, ENOSPC);
-    dos::seams().write = {};
     EXPECT_TRUE(fs::is_empty(drives.c()));
+
+    // Over an older copy: that one stays as it was, and nothing is left beside it.
+    TempDrives::put(drives.c() / "QL470DOS.EXE", "older");
+    room = 1000;
+    EXPECT_NE(dos::system("copy d:ql470dos.exe c:\\"), 0);
+    EXPECT_EQ(errno, ENOSPC);
+    dos::seams().write = {};
+    EXPECT_EQ(TempDrives::get(drives.c() / "QL470DOS.EXE"), "older");
+    EXPECT_EQ(std::distance(fs::directory_iterator(drives.c()), fs::directory_iterator()), 1);
 }
 
 TEST_F(CommandCopy, RefusesEveryOtherCommandAndRunsNothing) {

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -174,15 +176,24 @@ TEST_F(FileUtilTest, FailuresGiveTheStepsErrorNumber) {
     EXPECT_EQ(openDescriptors(), fds); // the source was closed each time
 }
 
-TEST_F(FileUtilTest, AFullDiskGivesEnospcAndKeepsWhatWasWritten) {
+TEST_F(FileUtilTest, AFullDiskGivesEnospcAndKeepsWhatWasThere) {
     std::string data(3000, 'z');
     TempDrives::put(drives.c() / "trend.tmp", data);
-    std::size_t room = 1500;
-    limitDiskRoom(room);
+    TempDrives::put(drives.d() / "old.47t", "old");
+    TempDrives::put(drives.d() / "old.$$$", "user's");
     int fds = openDescriptors();
-    EXPECT_EQ(fileCopy("c:\\trend.tmp", "d:\\save.47t"), ENOSPC);
-    EXPECT_EQ(openDescriptors(), fds);
-    EXPECT_EQ(TempDrives::get(drives.d() / "save.47t"), std::string(1500, 'z'));
+    for (const char* destination : {"d:\\save.47t", "d:\\old.47t"}) {
+        std::size_t room = 1500;
+        limitDiskRoom(room);
+        EXPECT_EQ(fileCopy("c:\\trend.tmp", destination), ENOSPC) << destination;
+        EXPECT_EQ(openDescriptors(), fds);
+    }
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(drives.d()))
+        left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"old.47t", "old.$$$"})) << "nothing new";
+    EXPECT_EQ(TempDrives::get(drives.d() / "old.47t"), "old");
+    EXPECT_EQ(TempDrives::get(drives.d() / "old.$$$"), "user's");
 }
 
 } // namespace

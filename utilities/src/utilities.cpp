@@ -6,7 +6,6 @@
 #include "pc/ports.h"
 
 #include <cerrno>
-#include <new>
 #include <string>
 
 namespace {
@@ -91,50 +90,7 @@ void memLog(std::int16_t kind, const char* label) {
 }
 
 std::int16_t fileCopy(const char* source, const char* destination) {
-    int in = dos::open(source, dos::RDONLY | dos::BINARY);
-    if (in < 0)
-        return static_cast<std::int16_t>(errno);
-    int out = dos::open(destination, dos::WRONLY | dos::BINARY | dos::CREAT | dos::TRUNC,
-                        dos::PERM_READ | dos::PERM_WRITE);
-    if (out < 0) {
-        int err = errno;
-        dos::close(in);
-        return static_cast<std::int16_t>(err);
-    }
-    unsigned size = 1024;
-    char* buffer = new (std::nothrow) char[size];
-    if (!buffer) {
-        size = pc::memoryFigures().nearLargest;
-        buffer = size ? new (std::nothrow) char[size] : nullptr;
-    }
-    if (!buffer) {
-        dos::close(in);
-        dos::close(out);
-        return ENOMEM;
-    }
-    std::int16_t result = 0;
-    while (dos::eof(in) == 0) {
-        int got = dos::read(in, buffer, size);
-        if (got < 0) {
-            result = static_cast<std::int16_t>(errno);
-            break;
-        }
-        if (got == 0)
-            break;
-        int put = dos::write(out, buffer, static_cast<unsigned>(got));
-        if (put < 0) {
-            result = static_cast<std::int16_t>(errno);
-            break;
-        }
-        if (put < got) {
-            result = ENOSPC;
-            break;
-        }
-    }
-    dos::close(in);
-    dos::close(out);
-    delete[] buffer;
-    return result;
+    return dos::copyFile(source, destination) == 0 ? 0 : static_cast<std::int16_t>(errno);
 }
 
 void beep(std::int16_t frequency, std::int32_t duration) {

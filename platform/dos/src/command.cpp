@@ -54,68 +54,20 @@ std::string baseName(const std::string& host) {
     return slash == std::string::npos ? host : host.substr(slash + 1);
 }
 
-int copyFile(const std::string& source, const std::string& destination) {
-    std::string sourceHost;
-    if (resolve(source, sourceHost) != 0)
-        return refuse(errno);
-    struct stat from {};
-    if (::stat(sourceHost.c_str(), &from) != 0 || !S_ISREG(from.st_mode))
-        return refuse(ENOENT);
-
+int copyCommand(const std::string& source, const std::string& destination) {
     // A directory receives the file under the source's own name.
     std::string target = destination;
-    std::string targetHost;
+    std::string sourceHost, targetHost;
     struct stat to {};
-    if (resolve(destination, targetHost) == 0 && ::stat(targetHost.c_str(), &to) == 0 &&
-        S_ISDIR(to.st_mode)) {
+    if (resolve(source, sourceHost) == 0 && resolve(destination, targetHost) == 0 &&
+        ::stat(targetHost.c_str(), &to) == 0 && S_ISDIR(to.st_mode)) {
         char last = target.back();
         if (last != ':' && last != '\\' && last != '/')
             target += '\\';
         target += baseName(sourceHost);
     }
-    if (resolve(target, targetHost, Lookup::Create) != 0)
+    if (copyFile(source.c_str(), target.c_str()) != 0)
         return refuse(errno);
-    if (::stat(targetHost.c_str(), &to) == 0 && to.st_dev == from.st_dev &&
-        to.st_ino == from.st_ino)
-        return refuse(EACCES); // onto itself: opening it for writing would empty it
-
-    int in = open(source.c_str(), RDONLY | BINARY);
-    if (in < 0)
-        return refuse(errno);
-    int out = open(target.c_str(), WRONLY | CREAT | TRUNC | BINARY);
-    if (out < 0) {
-        int e = errno;
-        close(in);
-        return refuse(e);
-    }
-    char buffer[32768];
-    int failure = 0;
-    for (;;) {
-        int n = read(in, buffer, sizeof buffer);
-        if (n < 0) {
-            failure = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        if (write(out, buffer, static_cast<unsigned>(n)) != n) {
-            failure = errno;
-            break;
-        }
-    }
-    if (failure == 0 && (from.st_mode & 0111) != 0) {
-        struct stat made {};
-        int fd = hostDescriptor(out);
-        if (::fstat(fd, &made) == 0)
-            ::fchmod(fd, (made.st_mode & 0777) | ((made.st_mode & 0444) >> 2));
-    }
-    close(in);
-    if (close(out) != 0 && failure == 0)
-        failure = errno;
-    if (failure != 0) {
-        unlink(target.c_str());
-        return refuse(failure);
-    }
     return 0;
 }
 
@@ -128,7 +80,7 @@ int system(const char* command) {
     if (w.size() != 3 || !isCopy(w[0]) || hasWildcard(w[1]) || hasWildcard(w[2]))
         return refuse(EINVAL);
     pc::beforeBlocking(); // a copy to a slow drive takes a while
-    return copyFile(w[1], w[2]);
+    return copyCommand(w[1], w[2]);
 }
 
 } // namespace dos

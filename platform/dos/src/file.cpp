@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <map>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -278,6 +279,21 @@ int commit(int handle) {
     return 0;
 }
 
+int setmode(int handle, int mode) {
+    Handle* h = find(handle);
+    if (!h)
+        return -1;
+    if (mode != TEXT && mode != BINARY) {
+        errno = EINVAL;
+        return -1;
+    }
+    int had = h->text ? TEXT : BINARY;
+    if (h->text && !dropAhead(handle, *h))
+        return fail(errno);
+    h->text = mode == TEXT;
+    return had;
+}
+
 int chsize(int handle, long size) {
     if (!find(handle))
         return -1;
@@ -344,48 +360,74 @@ int remove(const char* path) {
 
 namespace {
 
-// rename(2) cannot cross host file systems; one drive may span several.
-int copyAcross(const std::string& from, const std::string& to) {
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0)
-        return fail(errno);
+int hostRename(const char* from, const char* to) {
+    return seams().rename ? seams().rename(from, to) : ::rename(from, to);
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Rename the plain file at fromHost over what `to` names in one step. A link
+// there (inside the drive, as resolving made sure) keeps pointing at the file:
+// what it leads to is replaced. A read-only or non-plain file there is refused.
+int renameOver(const std::string& fromHost, const detail::Resolved& to) {
     struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) { // only files are moved by copying
-        ::close(in);
-        errno = EXDEV;
+    if (::lstat(fromHost.c_str(), &st) != 0)
+        return fail(errno);
+    if (!S_ISREG(st.st_mode)) {
+        errno = EACCES;
         return -1;
     }
-    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
-    if (out < 0) {
-        int e = errno;
-        ::close(in);
-        return fail(e);
-    }
-    char buf[65536];
-    bool ok = true;
-    for (;;) {
-        int n = hostRead(in, buf, sizeof buf);
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        if (!writeAll(out, buf, static_cast<std::size_t>(n))) {
-            ok = false;
-            break;
+    std::string target = to.host;
+    if (to.exists) {
+        char real[PATH_MAX];
+        if (::realpath(to.host.c_str(), real))
+            target = real;
+        if (::stat(target.c_str(), &st) != 0)
+            return fail(errno);
+        if (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0) {
+            errno = EACCES;
+            return -1;
         }
     }
-    int e = errno;
-    ::close(in);
-    if (::close(out) != 0 && ok) {
-        ok = false;
-        e = errno;
-    }
-    if (!ok) {
-        ::unlink(to.c_str());
-        return fail(e);
-    }
-    ::unlink(from.c_str());
+    if (hostRename(fromHost.c_str(), target.c_str()) != 0)
+        return fail(errno);
     return 0;
+}
+
+// The directory part of a DOS path, as written: "c:\dir\", "c:" or "".
+std::string directoryPart(const std::string& path) {
+    std::size_t cut = path.find_last_of("\\/");
+    if (cut != std::string::npos)
+        return path.substr(0, cut + 1);
+    if (path.size() >= 2 && path[1] == ':')
+        return path.substr(0, 2);
+    return {};
+}
+
+std::string randomPart() {
+    if (seams().replacementName)
+        return seams().replacementName();
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+        static std::uint64_t counter = 0;
+        bits = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^
+               static_cast<std::uint64_t>(pc::runtimeClock().nowMs()) ^ (++counter << 40);
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (int i = 0; i < 12; ++i, bits >>= 4)
+        out += digits[bits & 15];
+    return out;
+}
+
+void removeTemporary(const std::string& temporary) {
+    int saved = errno;
+    detail::Resolved r;
+    if (detail::resolveParts(temporary, false, r) == 0)
+        ::unlink(r.host.c_str()); // the name only: unlink never follows a link
+    errno = saved;
 }
 
 } // namespace
@@ -399,21 +441,29 @@ int rename(const char* oldPath, const char* newPath) {
         errno = EXDEV;
         return -1;
     }
+    struct stat a {}, b{};
     if (to.exists) {
-        struct stat a {
-        }, b{};
         bool same = ::stat(from.host.c_str(), &a) == 0 && ::stat(to.host.c_str(), &b) == 0 &&
-                    a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+                    sameFile(a, b);
         if (!same) { // DOS never replaces a file by renaming
             errno = EACCES;
             return -1;
         }
     }
-    if (::rename(from.host.c_str(), to.host.c_str()) == 0)
+    if (hostRename(from.host.c_str(), to.host.c_str()) == 0)
         return 0;
-    if (errno == EXDEV)
-        return copyAcross(from.host, to.host);
-    return fail(errno);
+    if (errno != EXDEV)
+        return fail(errno);
+    // rename(2) cannot cross host file systems; one drive may span several.
+    if (::lstat(from.host.c_str(), &a) != 0 || !S_ISREG(a.st_mode)) {
+        errno = EXDEV; // only files are moved by copying
+        return -1;
+    }
+    if (copyFile(oldPath, newPath) != 0)
+        return -1;
+    if (::unlink(from.host.c_str()) != 0)
+        return fail(errno);
+    return 0;
 }
 
 int replace(const char* newFile, const char* path) {
@@ -425,6 +475,140 @@ int replace(const char* newFile, const char* path) {
         errno = EXDEV;
         return -1;
     }
+    return renameOver(from.host, to);
+}
+
+int createReplacement(const char* path, std::string& temporary) {
+    detail::Resolved target;
+    if (!path || detail::resolveParts(path, true, target) != 0)
+        return -1;
+    // What finishing would refuse is refused before anything is written.
+    struct stat old {};
+    if (target.exists) {
+        if (::stat(target.host.c_str(), &old) != 0)
+            return fail(errno);
+        if (!S_ISREG(old.st_mode) || ::access(target.host.c_str(), W_OK) != 0) {
+            errno = EACCES;
+            return -1;
+        }
+    }
+    const std::string directory = directoryPart(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = directory + ".ql470-" + randomPart() + ".$$$";
+        detail::Resolved r;
+        if (detail::resolveParts(name, true, r) != 0)
+            return -1;
+        if (r.exists)
+            continue; // taken (in some letter case): another name
+        int fd = ::open(r.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                        0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return fail(errno);
+        }
+        if (target.exists)
+            ::fchmod(fd, old.st_mode & 0777);
+        handles()[fd] = Handle{};
+        temporary = std::move(name);
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int finishReplacement(int handle, const std::string& temporary, const char* path) {
+    int failure = 0;
+    if (!find(handle) || commit(handle) != 0) {
+        failure = errno;
+    } else {
+        // The name must still be the file written: nothing may have been put in its place.
+        detail::Resolved r;
+        struct stat mine {}, named{};
+        if (detail::resolveParts(temporary, false, r) != 0)
+            failure = errno;
+        else if (::fstat(handle, &mine) != 0 || ::lstat(r.host.c_str(), &named) != 0 ||
+                 !sameFile(mine, named))
+            failure = EACCES;
+    }
+    if (find(handle) && close(handle) != 0 && failure == 0)
+        failure = errno;
+    if (failure == 0 && replace(temporary.c_str(), path) != 0)
+        failure = errno;
+    if (failure != 0) {
+        removeTemporary(temporary);
+        errno = failure;
+        return -1;
+    }
+    return 0;
+}
+
+void abandonReplacement(int handle, const std::string& temporary) {
+    int saved = errno;
+    if (handle >= 0 && handles().count(handle))
+        close(handle);
+    removeTemporary(temporary);
+    errno = saved;
+}
+
+int copyFile(const char* source, const char* destination) {
+    detail::Resolved to;
+    if (!source || !destination || detail::resolveParts(destination, true, to) != 0)
+        return -1;
+    int in = open(source, RDONLY | BINARY); // plain files only
+    if (in < 0)
+        return -1;
+    struct stat from {}, there{};
+    if (::fstat(in, &from) != 0) {
+        int e = errno;
+        close(in);
+        return fail(e);
+    }
+    if (to.exists && ::stat(to.host.c_str(), &there) == 0 && sameFile(from, there)) {
+        close(in);
+        errno = EACCES; // onto itself
+        return -1;
+    }
+    std::string temporary;
+    int out = createReplacement(destination, temporary);
+    if (out < 0) {
+        int e = errno;
+        close(in);
+        errno = e;
+        return -1;
+    }
+    std::vector<char> buffer(65536);
+    int failure = 0;
+    for (;;) {
+        int n = read(in, buffer.data(), static_cast<unsigned>(buffer.size()));
+        if (n <= 0) {
+            failure = n < 0 ? errno : 0;
+            break;
+        }
+        if (write(out, buffer.data(), static_cast<unsigned>(n)) != n) {
+            failure = errno;
+            break;
+        }
+    }
+    close(in);
+    if (failure == 0 && (from.st_mode & 0111) != 0) {
+        struct stat made {};
+        if (::fstat(out, &made) == 0)
+            ::fchmod(out, (made.st_mode & 0777) | ((made.st_mode & 0444) >> 2));
+    }
+    if (failure != 0) {
+        abandonReplacement(out, temporary);
+        errno = failure;
+        return -1;
+    }
+    return finishReplacement(out, temporary, destination);
+}
+
+int moveFile(const char* source, const char* destination) {
+    detail::Resolved from, to;
+    if (!source || !destination || detail::resolveParts(source, false, from) != 0 ||
+        detail::resolveParts(destination, true, to) != 0)
+        return -1;
     struct stat st {};
     if (::lstat(from.host.c_str(), &st) != 0)
         return fail(errno);
@@ -432,21 +616,20 @@ int replace(const char* newFile, const char* path) {
         errno = EACCES;
         return -1;
     }
-    std::string target = to.host;
-    if (to.exists) {
-        // A link (inside the drive, as resolving made sure) keeps pointing at the
-        // file: what it leads to is replaced.
-        char real[PATH_MAX];
-        if (::realpath(to.host.c_str(), real))
-            target = real;
-        if (::stat(target.c_str(), &st) != 0)
-            return fail(errno);
-        if (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0) {
-            errno = EACCES;
-            return -1;
-        }
+    if (renameOver(from.host, to) == 0)
+        return 0;
+    if (errno != EXDEV)
+        return -1;
+    // Another host file system: the copy goes in place first, and the source is
+    // removed after it. One that could not be removed is refused before copying.
+    std::string directory = from.host.substr(0, from.host.find_last_of('/') + 1);
+    if (::access(directory.c_str(), W_OK | X_OK) != 0) {
+        errno = EACCES;
+        return -1;
     }
-    if (::rename(from.host.c_str(), target.c_str()) != 0)
+    if (copyFile(source, destination) != 0)
+        return -1;
+    if (::unlink(from.host.c_str()) != 0)
         return fail(errno);
     return 0;
 }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <string>
 
 #include "app/comm_settings_file.h"
 #include "app/connection.h"
@@ -166,6 +168,17 @@ TEST_F(Connection, AFailedCommCfgWriteKeepsTheOldFileWhole) {
         {"full disk after a few bytes", ENOSPC, 4},
         {"file-size limit", EFBIG, 2},
     };
+    drive->write("comm.$$$", "the user's");
+    drive->write("COMM.$$$", "THE USER'S");
+    auto names = [this] {
+        std::set<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(drive->path())) {
+            out.insert(e.path().filename().string());
+        }
+        return out;
+    };
+    drive->write("comm.cfg", "1\r\n9600\r\n2\r\n");
+    const std::set<std::string> before = names();
     for (const Case& c : cases) {
         drive->write("comm.cfg", "1\r\n9600\r\n2\r\n");
         std::size_t room = c.room;
@@ -184,12 +197,24 @@ TEST_F(Connection, AFailedCommCfgWriteKeepsTheOldFileWhole) {
         dos::seams().write = {};
         EXPECT_NE(screen->findText("Error writing to the comm.cfg file"), nullptr) << c.what;
         EXPECT_EQ(drive->read("comm.cfg"), "1\r\n9600\r\n2\r\n") << c.what;
-        EXPECT_FALSE(std::filesystem::exists(drive->path() / "comm.$$$")) << c.what;
+        EXPECT_EQ(names(), before) << c.what << ": nothing new left";
         EXPECT_EQ(windowCount(), 1u);
     }
     saveCommSettings(w); // the disk has room again: replaced, nothing left beside it
     EXPECT_EQ(drive->read("comm.cfg"), "0\r\n19200\r\n1\r\n");
-    EXPECT_FALSE(std::filesystem::exists(drive->path() / "comm.$$$"));
+    EXPECT_EQ(names(), before);
+    EXPECT_EQ(drive->read("comm.$$$"), "the user's") << "a file of the user's stays untouched";
+    EXPECT_EQ(drive->read("COMM.$$$"), "THE USER'S");
+
+    // Nor is a link beside comm.cfg followed.
+    std::filesystem::remove(drive->path() / "comm.$$$");
+    std::filesystem::create_symlink("victim.txt", drive->path() / "comm.$$$");
+    drive->write("victim.txt", "victim");
+    w.commSettings = {1, 2400, 0};
+    saveCommSettings(w);
+    EXPECT_EQ(drive->read("comm.cfg"), "1\r\n2400\r\n0\r\n");
+    EXPECT_EQ(drive->read("victim.txt"), "victim");
+    EXPECT_TRUE(std::filesystem::is_symlink(drive->path() / "comm.$$$"));
 }
 
 TEST_F(Connection, CommCfgStaysInAStartDirectoryOfAnyDepthOrPlace) {

@@ -14,6 +14,9 @@
 #include "views/picture.h"
 #include "views/trend_window.h"
 
+#include <set>
+#include <string>
+
 using namespace filetest;
 using namespace kit;
 
@@ -27,9 +30,18 @@ protected:
         }
         bios::seams().disk = {};
         dos::seams().write = {};
+        dos::seams().replacementName = {};
         FileBench::TearDown();
     }
     bool attached() { return windowManager->contains(&ds()); }
+    // The names on drive C:'s root, links included.
+    std::set<std::string> rootNames() {
+        std::set<std::string> out;
+        for (const auto& e : fs::directory_iterator(drive->path())) {
+            out.insert(e.path().filename().string());
+        }
+        return out;
+    }
     // A picture shown as the picture command shows one.
     PictureObject& showPicture() {
         MAIN_WIN& w = mainWindow();
@@ -268,13 +280,13 @@ TEST_F(FileCommands, AWriteProtectedFloppyAndAFullDiskWriteNothing) {
     EXPECT_TRUE(attached());
     bios::seams().disk = {};
 
+    const std::set<std::string> before = rootNames();
     std::size_t room = 100; // the identity block fits, the picture does not
     limitDiskRoom(room);
     accept("c:full");
     dos::seams().write = {};
     EXPECT_EQ(frontMessage(), "Not enough disk space to save file full.47s.");
-    EXPECT_FALSE(fs::exists(drive->path() / "full.47s"));
-    EXPECT_FALSE(fs::exists(drive->path() / "full.$$$"));
+    EXPECT_EQ(rootNames(), before) << "neither full.47s nor the new file behind it";
     EXPECT_EQ(title(), "Quillon 470 - (Untitled)") << "named only once saved";
     EXPECT_EQ(w.savedFlag, 0);
 }
@@ -303,6 +315,7 @@ TEST_F(FileCommands, SaveAsOntoAnExistingFileWithTheDiskFullKeepsThatFileWhole) 
             showPicture();
         }
         drive->write(c.name, old);
+        const std::set<std::string> names = rootNames();
         const std::string before = title();
         w.handleEvent(KitEvent(CMD_SAVE_AS));
         if (c.type == TYPE_PCX) {
@@ -317,7 +330,7 @@ TEST_F(FileCommands, SaveAsOntoAnExistingFileWithTheDiskFullKeepsThatFileWhole) 
                   std::string("Not enough disk space to save file ") + c.name + ".");
         closeFront();
         EXPECT_TRUE(drive->read(c.name) == old) << "byte for byte";
-        EXPECT_FALSE(fs::exists(drive->path() / "old.$$$")) << "the new file is gone";
+        EXPECT_EQ(rootNames(), names) << "the new file is gone";
         EXPECT_EQ(title(), before);
         EXPECT_EQ(w.savedFlag, 0);
         EXPECT_TRUE(attached()) << "for another try";
@@ -328,7 +341,69 @@ TEST_F(FileCommands, SaveAsOntoAnExistingFileWithTheDiskFullKeepsThatFileWhole) 
         EXPECT_EQ(w.savedFlag, 1);
         EXPECT_TRUE(drive->read(c.name) != old);
         EXPECT_EQ(title(), std::string("Quillon 470 - ") + c.name);
-        EXPECT_FALSE(fs::exists(drive->path() / "old.$$$"));
+        EXPECT_EQ(rootNames(), names);
+    }
+}
+
+TEST_F(FileCommands, SaveAsLeavesTheUsersFilesAndLinksBesideTheTargetAlone) {
+    // Files named as a new file beside the target might be named: the user's own,
+    // in any case, and links to another file or to none.
+    MAIN_WIN& w = mainWindow();
+    drive->write("victim.txt", "victim");
+    struct Case {
+        const char* name;
+        int type;
+        const char* beside;
+        const char* linkTo; // null: a file of the user's
+    } cases[] = {
+        {"keep.47s", TYPE_PICTURE, "KEEP.$$$", nullptr},
+        {"keep.47s", TYPE_PICTURE, "keep.$$$", "victim.txt"},
+        {"keep.47c", TYPE_CONFIG, "keep.$$$", nullptr},
+        {"keep.47c", TYPE_CONFIG, "keep.$$$", "made-by-link.txt"},
+        {"keep.pcx", TYPE_PCX, "keep.$$$", "victim.txt"},
+        {"keep.pcx", TYPE_PCX, "Keep.$$$", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " beside " + c.beside);
+        w.closeDataWindow();
+        if (c.type == TYPE_CONFIG) {
+            showFakeSetup();
+            w.configRecord = new ConfigRecord();
+            w.savedFlag = 0;
+        } else {
+            showPicture();
+        }
+        drive->write(c.name, "old");
+        if (c.linkTo != nullptr) {
+            fs::create_symlink(c.linkTo, drive->path() / c.beside);
+        } else {
+            drive->write(c.beside, "the user's");
+        }
+        // A link also waits where the layer's first new file would go.
+        fs::create_symlink("victim.txt", drive->path() / ".ql470-a.$$$");
+        int draws = 0;
+        dos::seams().replacementName = [&draws] {
+            return draws++ == 0 ? std::string("a") : "n" + std::to_string(draws);
+        };
+        const std::set<std::string> names = rootNames();
+        w.handleEvent(KitEvent(CMD_SAVE_AS));
+        if (c.type == TYPE_PCX) {
+            chooseType(TYPE_PCX);
+        }
+        apptest::pushKeys(*screen, {key::LEFT, key::ENTER}); // Yes, overwrite
+        accept(c.name);
+        EXPECT_EQ(w.savedFlag, 1);
+        EXPECT_NE(drive->read(c.name), "old");
+        EXPECT_EQ(drive->read("victim.txt"), "victim");
+        EXPECT_FALSE(fs::exists(drive->path() / "made-by-link.txt"));
+        if (c.linkTo != nullptr) {
+            EXPECT_TRUE(fs::is_symlink(drive->path() / c.beside));
+        } else {
+            EXPECT_EQ(drive->read(c.beside), "the user's");
+        }
+        EXPECT_EQ(rootNames(), names);
+        fs::remove(drive->path() / c.beside);
+        fs::remove(drive->path() / ".ql470-a.$$$");
     }
 }
 

@@ -452,12 +452,19 @@ TEST_F(PictureFile, PcxOpensInARealDecoderAsTheBitmap) {
 TEST_F(PictureFile, PcxThatCannotBeWrittenFails) {
     PictureObject picture;
     EXPECT_EQ(picture.exportPcx("C:\\NO\\SUCH\\DIR\\X.PCX"), FILE_WRITE_FAILED);
-    std::size_t room = 100;
-    limitDiskRoom(room);
-    EXPECT_EQ(picture.exportPcx("C:\\FULL.PCX"), FILE_WRITE_FAILED);
-    EXPECT_EQ(errno, ENOSPC) << "the caller tells a full disk";
-    dos::seams().write = {};
-    EXPECT_TRUE(std::filesystem::exists(drives.c() / "FULL.PCX")) << "the partial file stays";
+    TempDrives::put(drives.c() / "OLD.PCX", "old");
+    for (const char* path : {"C:\\FULL.PCX", "C:\\OLD.PCX"}) {
+        std::size_t room = 100;
+        limitDiskRoom(room);
+        EXPECT_EQ(picture.exportPcx(path), FILE_WRITE_FAILED) << path;
+        EXPECT_EQ(errno, ENOSPC) << "the caller tells a full disk";
+        dos::seams().write = {};
+    }
+    EXPECT_EQ(TempDrives::get(drives.c() / "OLD.PCX"), "old") << "an old file stays as it was";
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(drives.c()))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, 1u) << "nothing new is left";
 }
 
 // Printing shows its failures in a message window.

@@ -30,9 +30,9 @@ std::int32_t memStats(std::int32_t* nearAvailable, std::int32_t* farFree, std::i
 // (created when missing); kinds other than 0 to 4 write nothing.
 void memLog(std::int16_t kind, const char* label);
 
-// Binary copy of the DOS path source to destination. 0, or the error number of
-// the step that failed (ENOENT, EACCES, ENOMEM, ENOSPC, ...). A missing source
-// leaves the destination untouched; a failed copy leaves it as far as written.
+// Binary copy of the DOS path source to destination (dos::copyFile). 0, or the
+// error number of the step that failed (ENOENT, EACCES, ENOSPC, ...). A failed
+// copy leaves nothing new behind and the destination as it was.
 std::int16_t fileCopy(const char* source, const char* destination);
 
 // A tone on the PC speaker for duration ms (busy wait; nothing else runs).

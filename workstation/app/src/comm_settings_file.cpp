@@ -6,6 +6,9 @@
 #include "dos/stream.h"
 #include "views/message_window.h"
 
+#include <sstream>
+#include <string>
+
 void loadCommSettings(MAIN_WIN& mainWindow) {
     dos::ifstream in(COMM_CFG_NAME);
     if (!readCommSettings(in, mainWindow.commSettings)) {
@@ -18,18 +21,23 @@ void saveCommSettings(MAIN_WIN& mainWindow) {
     // The new settings go to a file of their own first and replace comm.cfg only
     // once they are whole on the disk: a write that fails keeps the old file.
     std::string path = commCfgPath(mainWindow.startDirPath);
-    std::string temp = commCfgPath(mainWindow.startDirPath, COMM_CFG_TEMP_NAME);
-    bool failed = path.empty() || temp.empty();
+    bool failed = path.empty();
     if (!failed) {
-        dos::ofstream out(temp.c_str());
-        writeCommSettings(out, mainWindow.commSettings);
-        out.flush();
-        failed = out.fail() || out.bad() || dos::commit(out.fd()) != 0;
-        out.close();
-        failed = failed || out.fail();
-        failed = failed || dos::replace(temp.c_str(), path.c_str()) != 0;
-        if (failed) {
-            dos::remove(temp.c_str());
+        std::ostringstream text;
+        writeCommSettings(text, mainWindow.commSettings);
+        const std::string bytes = text.str();
+        std::string temporary;
+        int handle = dos::createReplacement(path.c_str(), temporary);
+        failed = handle < 0;
+        if (!failed) {
+            dos::setmode(handle, dos::TEXT); // CR LF on the disk
+            if (dos::write(handle, bytes.data(), static_cast<unsigned>(bytes.size())) !=
+                static_cast<int>(bytes.size())) {
+                dos::abandonReplacement(handle, temporary);
+                failed = true;
+            } else {
+                failed = dos::finishReplacement(handle, temporary, path.c_str()) != 0;
+            }
         }
     }
     if (failed) {

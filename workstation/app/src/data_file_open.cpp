@@ -13,11 +13,7 @@ int MAIN_WIN::openDataFile() {
 }
 
 int MAIN_WIN::createDataFile() {
-    return createDataFileAt(dataFilePath);
-}
-
-int MAIN_WIN::createDataFileAt(const char* path) {
-    int handle = ::createDataFileAt(path);
+    int handle = createDataFileAt(dataFilePath);
     if (handle < 0) {
         showErrorMessage(static_cast<std::int16_t>(handle), dataFileName);
         // A full disk is told as such, and is a failed write all the same.

@@ -257,38 +257,32 @@ bool FileCommands::saveShown(const DataKind& kind) {
     }
     // The new file is written beside the old one and takes its place only when it
     // is whole, so a failed write keeps the old file.
-    const std::string fresh = newFileBeside(w.dataFilePath);
     int r = -1;
     if (kind.save == SaveStyle::plainFile) {
-        r = kind.write(w, -1, fresh.c_str());
+        r = kind.write(w, -1, w.dataFilePath);
     } else {
-        int handle = w.createDataFileAt(fresh.c_str());
+        std::string temporary;
+        int handle = createReplacementDataFile(w.dataFilePath, temporary);
         if (handle < 0) {
-            dos::remove(fresh.c_str());
+            showErrorMessage(static_cast<std::int16_t>(handle), w.dataFileName);
             return false;
         }
         r = kind.write(w, handle, nullptr);
-        if (r == 0) {
-            r = dos::commit(handle);
-            int error = errno;
-            dos::close(handle);
-            errno = error;
+        if (r != 0) {
+            dos::abandonReplacement(-1, temporary); // the writer has closed the handle
+        } else if (dos::finishReplacement(handle, temporary, w.dataFilePath) != 0) {
+            r = -1;
         }
     }
     if (r != 0) {
         if (errno == ENOSPC) {
             showErrorMessage(MSG_DISK_FULL, w.dataFileName);
+        } else if (errno == EACCES && kind.save != SaveStyle::plainFile) {
+            // A read-only file in the way, as creating it would have found.
+            showErrorMessage(MSG_CANNOT_ACCESS, w.dataFileName);
         } else {
             showErrorMessage(MSG_WRITE_ERROR, w.dataFileName);
         }
-        dos::remove(fresh.c_str());
-        return false;
-    }
-    if (dos::replace(fresh.c_str(), w.dataFilePath) != 0) {
-        // A read-only file in the way, as creating it would have found.
-        showErrorMessage(kind.save == SaveStyle::plainFile ? MSG_WRITE_ERROR : MSG_CANNOT_ACCESS,
-                         w.dataFileName);
-        dos::remove(fresh.c_str());
         return false;
     }
     w.setTitleName(w.dataFileName);

@@ -24,7 +24,7 @@ void writeCommSettings(std::ostream& out, const CommSettings& settings) {
     out << settings.portIndex << "\n" << settings.baud << "\n" << settings.parity << "\n";
 }
 
-std::string commCfgPath(const std::string& startDir, const char* name) {
+std::string commCfgPath(const std::string& startDir) {
     if (startDir.empty()) {
         return {};
     }
@@ -33,6 +33,6 @@ std::string commCfgPath(const std::string& startDir, const char* name) {
     if (!root) {
         path += '\\';
     }
-    path += name;
+    path += COMM_CFG_NAME;
     return path;
 }

@@ -206,6 +206,20 @@ std::string newFileBeside(const char* path) {
     return p.substr(0, dot == std::string::npos ? p.size() : dot) + ".$$$";
 }
 
+int createReplacementDataFile(const char* path, std::string& temporary) {
+    int handle = dos::createReplacement(path, temporary);
+    if (handle < 0) {
+        return MSG_CANNOT_ACCESS;
+    }
+    FileIdentity identity;
+    initIdentity(identity);
+    if (writeIdentity(identity, handle) != 0) {
+        dos::abandonReplacement(-1, temporary);
+        return errno == ENOSPC ? MSG_DISK_FULL : MSG_WRITE_ERROR;
+    }
+    return handle;
+}
+
 int openDataFileAt(const char* path) {
     int handle = dos::open(path, dos::RDWR | dos::BINARY, dos::PERM_READ | dos::PERM_WRITE);
     if (handle < 0) {

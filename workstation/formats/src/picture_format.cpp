@@ -189,27 +189,20 @@ std::int16_t savePictureStream(SectionHeader& header, int handle, const std::uin
 }
 
 std::int16_t exportPcxImage(const char* path, const std::uint8_t* stream) {
-    int handle = dos::open(path, dos::RDWR | dos::CREAT | dos::TRUNC | dos::BINARY,
-                           dos::PERM_READ | dos::PERM_WRITE);
+    // Written beside the file it replaces and put in place only once whole on
+    // the disk, so a failed export keeps an old file of that name.
+    std::string temporary;
+    int handle = dos::createReplacement(path, temporary);
     if (handle < 0) {
         return FILE_WRITE_FAILED;
     }
     std::vector<std::uint8_t> image = pcxImage(stream);
     if (dos::write(handle, image.data(), static_cast<unsigned>(image.size())) !=
         static_cast<int>(image.size())) {
-        int error = errno;
-        dos::close(handle);
-        errno = error; // the caller tells a full disk from other failures
+        dos::abandonReplacement(handle, temporary); // errno stays: a full disk is told apart
         return FILE_WRITE_FAILED;
     }
-    // Through to the disk, so that a disk that fills only then still fails here.
-    if (dos::commit(handle) != 0) {
-        int error = errno;
-        dos::close(handle);
-        errno = error;
-        return FILE_WRITE_FAILED;
-    }
-    if (dos::close(handle) != 0) {
+    if (dos::finishReplacement(handle, temporary, path) != 0) {
         return FILE_WRITE_FAILED;
     }
     return 0;

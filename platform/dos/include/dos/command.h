@@ -9,8 +9,9 @@
 // paths (path.h). SOURCE is an existing file; DESTINATION an existing
 // directory, which receives the file under the source's own name, or the name
 // of the file to write. The bytes are copied unchanged; the copy keeps the
-// source's permission to run. A file is never copied onto itself, and a copy
-// that fails part-way is removed. Nothing is printed.
+// source's permission to run. A file is never copied onto itself. The copy is
+// dos::copyFile's: one that fails leaves nothing new and keeps a file that was
+// there as it was. Nothing is printed.
 //
 // Any other command, wildcards, a missing name or a third one is refused.
 

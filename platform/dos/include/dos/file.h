@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <sys/types.h>
 
 namespace dos {
@@ -54,6 +55,8 @@ long filelength(int handle);
 int close(int handle);
 // Write what the handle holds through to the disk (DOS's commit file). 0 or -1.
 int commit(int handle);
+// Switch a handle to TEXT or BINARY mode: the mode it had, or -1.
+int setmode(int handle, int mode);
 // Make the file size bytes long: cut off what lies beyond, or extend it with
 // zeros. The position stays. 0 or -1.
 int chsize(int handle, long size);
@@ -70,13 +73,49 @@ int lockFile(int handle);
 int unlink(const char* path);
 int remove(const char* path);
 // Rename or move a file within a drive; fails with EACCES when newPath exists
-// (DOS does not replace). 0 or -1.
+// (DOS does not replace). A file whose new place lies on another host file
+// system is copied there (copyFile) and then removed. 0 or -1.
 int rename(const char* oldPath, const char* newPath);
 // Rename a complete new file onto an existing one in one step, so that a reader
 // finds either the old file or the new one, never neither nor a part. Same drive
 // only; fails with EACCES when the file replaced is read-only or no plain file. A
 // missing newPath is simply created. 0 or -1 (then both files are as they were).
 int replace(const char* newFile, const char* path);
+
+// Saving without losing what was there. The new file is written under a name of
+// its own beside the file it is to replace and renamed over it in one step once
+// it is complete on the disk, so a reader finds the old file or the new one,
+// never neither nor a part, and a failure leaves the old file as it was.
+//
+// The temporary's name begins with a dot and holds a random part: it is no DOS
+// name, the file window does not list it, and no user's file is taken for it.
+// It is always created anew: never an existing file, never through a link.
+
+// A new empty file beside path (a file to create or replace; its directory must
+// exist), open for writing in binary mode, with the permission bits of the file
+// it will replace: the handle, with temporary set to its DOS path; or -1 (a
+// read-only or non-plain file at path is refused at once with EACCES).
+int createReplacement(const char* path, std::string& temporary);
+// Commit the temporary to the disk, close it and rename it over path in one
+// step, as replace() does (a read-only or non-plain file there is refused with
+// EACCES). 0, or -1: the temporary is removed, path is as it was.
+int finishReplacement(int handle, const std::string& temporary, const char* path);
+// Close the handle (pass -1 when a failed write closed it already) and remove
+// the temporary. errno stays as it was.
+void abandonReplacement(int handle, const std::string& temporary);
+
+// Copy the file source onto destination, creating or replacing it through a
+// replacement; the copy keeps the source's permission to run. 0, or -1 (ENOENT,
+// EACCES, ENOSPC for a full disk, ...): a failed copy leaves nothing new behind
+// and destination as it was. A file is not copied onto itself (EACCES).
+int copyFile(const char* source, const char* destination);
+// Move the file source onto destination, replacing it, on any drive: renamed in
+// one step when both lie on one host file system, otherwise copied (copyFile)
+// and the source removed once the copy is in place. The old destination is
+// never removed first. 0, or -1: source and destination are as they were
+// (the one exception: a source that cannot be removed after all, when the copy
+// is already in place, fails with both kept).
+int moveFile(const char* source, const char* destination);
 
 // The host descriptor behind a handle (the same number), or -1 if not open.
 int hostDescriptor(int handle);

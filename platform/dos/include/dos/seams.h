@@ -13,6 +13,8 @@ namespace dos {
 
 // Replaces the host write(2) that every handle write goes through.
 using WriteHook = std::function<ssize_t(int fd, const void* data, std::size_t count)>;
+// Replaces the host rename(2) that renaming, replacing and moving go through.
+using RenameHook = std::function<int(const char* from, const char* to)>;
 
 struct Seams {
     struct Console {
@@ -21,6 +23,10 @@ struct Seams {
     } console;
     // Every handle write, to cut writes short or fail them.
     WriteHook write;
+    // Every host rename, to fail one with EXDEV as across host file systems.
+    RenameHook rename;
+    // The random part of a replacement's name, to make one meet a file there.
+    std::function<std::string()> replacementName;
     // The mount table and the root under which the block devices' removable
     // marks are read, in place of /proc/self/mountinfo and /sys.
     struct HostTables {

@@ -57,9 +57,6 @@ public:
     // A full disk while creating shows the disk-full message and deletes the file.
     int openDataFile();
     int createDataFile();
-    // createDataFile on another path (the new file Save As writes beside the old);
-    // the messages still name dataFileName.
-    int createDataFileAt(const char* path);
 
     // Data windows and dialogs; null when none was made. A data window counts as shown
     // while it is among this window's children, a dialog as open while it is among

@@ -26,11 +26,9 @@ bool readCommSettings(std::istream& in, CommSettings& settings);
 // The three values, each followed by "\n".
 void writeCommSettings(std::ostream& out, const CommSettings& settings);
 
-// The settings file, and the file the new settings are written to before they
-// replace it.
+// The settings file.
 inline constexpr const char* COMM_CFG_NAME = "comm.cfg";
-inline constexpr const char* COMM_CFG_TEMP_NAME = "comm.$$$";
 
-// startDir + "\" (unless it is a drive root such as "C:\") + name, whatever the
-// length; empty when startDir is empty (the start directory is unknown).
-std::string commCfgPath(const std::string& startDir, const char* name = COMM_CFG_NAME);
+// startDir + "\" (unless it is a drive root such as "C:\") + "comm.cfg", whatever
+// the length; empty when startDir is empty (the start directory is unknown).
+std::string commCfgPath(const std::string& startDir);

@@ -91,6 +91,13 @@ int openDataFileAt(const char* path);
 // removed again) or MSG_WRITE_ERROR when the block cannot be written.
 int createDataFileAt(const char* path);
 
+// Creates the new data file that is to replace the one at path (a replacement,
+// dos/file.h) and writes the identity block: the handle, standing after it, with
+// temporary naming the new file; MSG_CANNOT_ACCESS when it cannot be created (a
+// read-only file or a directory at path too); MSG_DISK_FULL or MSG_WRITE_ERROR
+// (handle closed, the new file removed, errno kept) when the block cannot be written.
+int createReplacementDataFile(const char* path, std::string& temporary);
+
 // The name a new file is written under beside path, before it replaces the file
 // at path whole (Save As onto an existing file keeps that file until then):
 // path's name with the extension ".$$$".

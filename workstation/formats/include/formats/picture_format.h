@@ -38,8 +38,9 @@ std::int16_t loadPictureStream(SectionHeader& header, int handle, std::uint8_t* 
 // Save: header becomes kind 1, version 1, length 7215 with no extra part, then the
 // stream: 0, or -995 with the handle closed.
 std::int16_t savePictureStream(SectionHeader& header, int handle, const std::uint8_t* stream);
-// The PCX image (256 by 216, one bit per pixel) of stream at DOS path: 0, or -995 when
-// the file cannot be created or a write fails (what was written stays; errno tells why).
+// The PCX image (256 by 216, one bit per pixel) of stream at DOS path, put in place
+// only once complete: 0, or -995 when the file cannot be created or a write fails
+// (a file of that name stays as it was, nothing new is left; errno tells why).
 std::int16_t exportPcxImage(const char* path, const std::uint8_t* stream);
 // Whether BIOS printer (0: LPT1) is ready to take a picture.
 bool picturePrinterReady(int printer);
