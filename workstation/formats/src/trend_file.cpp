@@ -13,7 +13,6 @@
 #include "formats/data_file.h"
 #include "formats/message_table.h"
 #include "formats/seams.h"
-#include "utilities/utilities.h"
 
 
 std::size_t splitMeterTime(char* line, char* tail) {
@@ -157,35 +156,6 @@ bool sameFile(const char* a, const char* b) {
     return ha == hb;
 }
 
-// The trend's copy and move: 0, or -1 with errno.
-int copyTrend(const char* source, const char* destination) {
-    // The copy is made beside the destination and replaces it only when whole, so
-    // a copy that fails keeps a file that was there.
-    const std::string fresh = newFileBeside(destination);
-    std::int16_t copied = fileCopy(source, fresh.c_str());
-    if (copied == 0 && dos::replace(fresh.c_str(), destination) != 0) {
-        copied = static_cast<std::int16_t>(errno != 0 ? errno : EACCES);
-    }
-    if (copied != 0) {
-        dos::remove(fresh.c_str());
-        errno = copied;
-        return -1;
-    }
-    return 0;
-}
-
-int moveTrend(const char* source, const char* destination) {
-    if (dos::replace(source, destination) == 0) {
-        return 0;
-    }
-    // Another host file system: copied in place first, the source removed after.
-    if (errno != EXDEV || copyTrend(source, destination) != 0) {
-        return -1;
-    }
-    dos::remove(source);
-    return 0;
-}
-
 } // namespace
 
 TrendFile::~TrendFile() {
@@ -305,11 +275,12 @@ std::int16_t TrendFile::saveAs(const char* destination, bool move) {
     if (sameFile(destination, path_.c_str())) {
         return 0; // it is already there: kept whole
     }
+    // Neither ever removes the file that was there before the new one is in place.
     if (move) {
-        if (moveTrend(path_.c_str(), destination) != 0) {
+        if (dos::moveFile(path_.c_str(), destination) != 0) {
             return -1;
         }
-    } else if (copyTrend(path_.c_str(), destination) != 0) {
+    } else if (dos::copyFile(path_.c_str(), destination) != 0) {
         return static_cast<std::int16_t>(errno == ENOSPC ? MSG_DISK_FULL : errno);
     }
     const std::int32_t lines = lineCount_;
