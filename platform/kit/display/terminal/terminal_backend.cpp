@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -38,6 +39,8 @@ constexpr std::uint8_t defaultAttrib = 0x07; // light grey on black
 struct Cell {
     char32_t ch = U' ';
     std::uint8_t attrib = defaultAttrib;
+    attr_t extra = A_NORMAL;
+    bool operator==(const Cell&) const = default;
 };
 
 // Fatal signals give the shell its terminal back first: the terminal modes
@@ -140,6 +143,11 @@ public:
         mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
         resizeGrid();
         present();
+        // Until curses has once been left and resumed it sends what it has after
+        // every cursor move, about ten writes for one changed list; from then on
+        // once for each update.
+        endwin();
+        refresh();
     }
 
     ~TerminalBackend() override {
@@ -349,15 +357,24 @@ private:
 
     Cell& cellAt(int x, int y) { return grid_[static_cast<std::size_t>(y) * cols_ + x]; }
 
+    // Drawing only changes the grid; the update hands curses the cells that differ
+    // from what it was given before (a row filled and then written over is one
+    // change of each of its cells, or none).
     void put(int x, int y, char32_t ch, std::uint8_t attrib, attr_t extra = A_NORMAL) {
         if (!screen_ || !clip_.contains(x, y) || x < 0 || y < 0 || x >= cols_ || y >= lines_)
             return;
-        cellAt(x, y) = {ch, attrib};
+        cellAt(x, y) = {ch, attrib, extra};
         changed_ = true;
-        int pair = colours_ ? pairFor(attrib) : 0;
-        attr_t attrs = attrsFor(attrib) | extra;
+        Span& row = dirty_[static_cast<std::size_t>(y)];
+        row.left = std::min(row.left, x);
+        row.right = std::max(row.right, x);
+    }
+
+    void send(int x, int y, const Cell& cell) {
+        int pair = colours_ ? pairFor(cell.attrib) : 0;
+        attr_t attrs = attrsFor(cell.attrib) | cell.extra;
         cchar_t cc{};
-        const cchar_t* acs = utf8_ ? nullptr : lineDrawing(ch);
+        const cchar_t* acs = utf8_ ? nullptr : lineDrawing(cell.ch);
         if (acs) {
             wchar_t wch[CCHARW_MAX + 1] = {};
             attr_t acsAttrs = 0;
@@ -365,10 +382,24 @@ private:
             getcchar(acs, wch, &acsAttrs, &acsPair, nullptr);
             setcchar(&cc, wch, attrs | (acsAttrs & A_ALTCHARSET), 0, &pair);
         } else {
-            wchar_t wch[2] = {printable(ch), 0};
+            wchar_t wch[2] = {printable(cell.ch), 0};
             setcchar(&cc, wch, attrs, 0, &pair);
         }
         mvadd_wch(y, x, &cc);
+    }
+
+    void sendChanges() {
+        for (int y = 0; y < lines_; ++y) {
+            Span& row = dirty_[static_cast<std::size_t>(y)];
+            for (int x = row.left; x <= row.right; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * cols_ + x;
+                if (!(grid_[i] == sent_[i])) {
+                    send(x, y, grid_[i]);
+                    sent_[i] = grid_[i];
+                }
+            }
+            row = {};
+        }
     }
 
     void putKeepBackground(int x, int y, char32_t ch, std::uint8_t colour) {
@@ -445,6 +476,7 @@ private:
     void present() override {
         if (!screen_)
             return;
+        sendChanges();
         bool inside = cursorVisible_ && cursorX_ >= 0 && cursorY_ >= 0 && cursorX_ < cols_ &&
                       cursorY_ < lines_;
         curs_set(inside ? 1 : 0);
@@ -457,6 +489,8 @@ private:
         cols_ = COLS;
         lines_ = LINES;
         grid_.assign(static_cast<std::size_t>(cols_) * lines_, Cell{});
+        sent_ = grid_; // erased below to blanks of the default colours
+        dirty_.assign(static_cast<std::size_t>(lines_), Span{});
         clip_ = {0, 0, cols_ - 1, lines_ - 1};
         clips_.clear();
         int pair = colours_ ? pairFor(defaultAttrib) : 0;
@@ -588,7 +622,12 @@ private:
     bool ownStack_ = false;
     int colours_ = 0; // 0 monochrome, 8 or 16
     int cols_ = 80, lines_ = 25;
-    std::vector<Cell> grid_;
+    std::vector<Cell> grid_; // what is drawn
+    std::vector<Cell> sent_; // what curses has been given
+    struct Span {
+        int left = INT_MAX, right = -1;
+    };
+    std::vector<Span> dirty_; // the drawn part of each row since the last update
     int pairs_[16][16] = {};
     int nextPair_ = 1;
     std::uint8_t buttons_ = 0;
