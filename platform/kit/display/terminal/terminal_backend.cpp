@@ -137,6 +137,7 @@ public:
         // The program reads the keys itself between passes: no look-ahead for
         // typed keys in the middle of an update.
         typeahead(-1);
+        idlok(stdscr, FALSE);
         curs_set(0);
         setupColours();
         mouseinterval(0); // presses and releases, not clicks
@@ -267,7 +268,8 @@ public:
         }
         const std::int64_t deadline = timeoutMs < 0 ? -1 : pc::runtimeClock().nowMs() + timeoutMs;
         for (;;) {
-            readInput(); // ncurses may hold bytes it read ahead
+            if (!drained_)
+                readInput(); // ncurses may hold bytes it read ahead
             if (!queue_.empty())
                 return;
             int left = -1;
@@ -279,8 +281,10 @@ public:
             }
             PollExtra terminal{STDIN_FILENO, true};
             int n = pollReadable(wakeFds, left, &terminal);
-            if (n < 0 && errno == EINTR)
+            if (n < 0 && errno == EINTR) {
+                drained_ = false;
                 continue; // a resize arrives as KEY_RESIZE on the next read
+            }
             if (n <= 0)
                 return;
             if (terminal.hangup) {
@@ -370,7 +374,7 @@ private:
         row.right = std::max(row.right, x);
     }
 
-    void send(int x, int y, const Cell& cell) {
+    cchar_t cursesCell(const Cell& cell) {
         int pair = colours_ ? pairFor(cell.attrib) : 0;
         attr_t attrs = attrsFor(cell.attrib) | cell.extra;
         cchar_t cc{};
@@ -385,18 +389,26 @@ private:
             wchar_t wch[2] = {printable(cell.ch), 0};
             setcchar(&cc, wch, attrs, 0, &pair);
         }
-        mvadd_wch(y, x, &cc);
+        return cc;
     }
 
+    // Each run of changed cells of a row goes to curses in one call.
     void sendChanges() {
         for (int y = 0; y < lines_; ++y) {
             Span& row = dirty_[static_cast<std::size_t>(y)];
-            for (int x = row.left; x <= row.right; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y) * cols_ + x;
-                if (!(grid_[i] == sent_[i])) {
-                    send(x, y, grid_[i]);
-                    sent_[i] = grid_[i];
+            const std::size_t base = static_cast<std::size_t>(y) * cols_;
+            for (int x = row.left; x <= row.right;) {
+                if (grid_[base + x] == sent_[base + x]) {
+                    ++x;
+                    continue;
                 }
+                const int from = x;
+                run_.clear();
+                for (; x <= row.right && !(grid_[base + x] == sent_[base + x]); ++x) {
+                    run_.push_back(cursesCell(grid_[base + x]));
+                    sent_[base + x] = grid_[base + x];
+                }
+                mvadd_wchnstr(y, from, run_.data(), static_cast<int>(run_.size()));
             }
             row = {};
         }
@@ -505,11 +517,15 @@ private:
     void readInput() override {
         if (!screen_)
             return;
+        drained_ = false;
         for (;;) {
             wint_t ch = 0;
             int status = wget_wch(stdscr, &ch);
-            if (status == ERR)
+            if (status == ERR) {
+                // Nothing read ahead is left with ncurses until it is asked again.
+                drained_ = true;
                 return;
+            }
             decode(status == KEY_CODE_YES, ch, false);
         }
     }
@@ -628,6 +644,8 @@ private:
         int left = INT_MAX, right = -1;
     };
     std::vector<Span> dirty_; // the drawn part of each row since the last update
+    std::vector<cchar_t> run_;
+    bool drained_ = false; // the last read of the keys found none left
     int pairs_[16][16] = {};
     int nextPair_ = 1;
     std::uint8_t buttons_ = 0;
