@@ -273,6 +273,11 @@ TEST_F(TrendFileTest, ASecondHolderOfTheLockIsRefusedUntilTheFirstLetsGo) {
 
     TrendFile shown;
     EXPECT_EQ(shown.open("C:\\TREND.TMP", false), 0) << "showing takes no lock";
+    TempDrives::put(drives.c() / "old.47t", freshTrend() + "12:00:00 O1\n");
+    TrendFile saved;
+    ASSERT_EQ(saved.open("C:\\OLD.47T", false), 0);
+    EXPECT_EQ(saved.saveAs("C:\\TREND.TMP", false), EACCES) << "not saved over a recording";
+    EXPECT_EQ(bytes("trend.tmp"), before);
     first.close();
     EXPECT_EQ(second.open("C:\\TREND.TMP", true), 0);
     EXPECT_TRUE(second.locked());

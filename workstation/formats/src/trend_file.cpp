@@ -156,6 +156,17 @@ bool sameFile(const char* a, const char* b) {
     return ha == hb;
 }
 
+// True when another program records into the file at path: it holds its lock.
+bool heldByAnother(const char* path) {
+    int h = dos::open(path, dos::RDONLY | dos::BINARY);
+    if (h < 0) {
+        return false;
+    }
+    const bool held = dos::lockFile(h) != 0 && errno == EACCES;
+    dos::close(h);
+    return held;
+}
+
 } // namespace
 
 TrendFile::~TrendFile() {
@@ -274,6 +285,11 @@ bool TrendFile::writeHeader(const SectionHeader& header) {
 std::int16_t TrendFile::saveAs(const char* destination, bool move) {
     if (sameFile(destination, path_.c_str())) {
         return 0; // it is already there: kept whole
+    }
+    if (heldByAnother(destination)) {
+        // Another program's running recording is never replaced under it.
+        errno = EACCES;
+        return move ? std::int16_t{-1} : std::int16_t{EACCES};
     }
     // Neither ever removes the file that was there before the new one is in place.
     if (move) {
