@@ -441,7 +441,8 @@ int rename(const char* oldPath, const char* newPath) {
         errno = EXDEV;
         return -1;
     }
-    struct stat a {}, b{};
+    struct stat a {
+    }, b{};
     if (to.exists) {
         bool same = ::stat(from.host.c_str(), &a) == 0 && ::stat(to.host.c_str(), &b) == 0 &&
                     sameFile(a, b);
@@ -500,8 +501,8 @@ int createReplacement(const char* path, std::string& temporary) {
             return -1;
         if (r.exists)
             continue; // taken (in some letter case): another name
-        int fd = ::open(r.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                        0666);
+        int fd = ::open(r.host.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -524,7 +525,8 @@ int finishReplacement(int handle, const std::string& temporary, const char* path
     } else {
         // The name must still be the file written: nothing may have been put in its place.
         detail::Resolved r;
-        struct stat mine {}, named{};
+        struct stat mine {
+        }, named{};
         if (detail::resolveParts(temporary, false, r) != 0)
             failure = errno;
         else if (::fstat(handle, &mine) != 0 || ::lstat(r.host.c_str(), &named) != 0 ||
@@ -558,7 +560,8 @@ int copyFile(const char* source, const char* destination) {
     int in = open(source, RDONLY | BINARY); // plain files only
     if (in < 0)
         return -1;
-    struct stat from {}, there{};
+    struct stat from {
+    }, there{};
     if (::fstat(in, &from) != 0) {
         int e = errno;
         close(in);
