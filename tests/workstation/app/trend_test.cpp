@@ -385,8 +385,8 @@ TEST_F(Trends, ALineWithLineNoiseInsideIsOneLineSoTheCountStaysTheLines) {
     arrive(25, "N2\t\x01ok 10:20:30\r\n");
     passes(10);
     stop();
-    EXPECT_EQ(lines("trend.tmp"),
-              (std::vector<std::string>{"22:13:20 N1 +1.2 345 V DC", "22:13:20  10:20:30  N2  ok"}));
+    EXPECT_EQ(lines("trend.tmp"), (std::vector<std::string>{"22:13:20 N1 +1.2 345 V DC",
+                                                            "22:13:20  10:20:30  N2  ok"}));
     EXPECT_EQ(storedCount(drive->read("trend.tmp")), 2U);
     EXPECT_STREQ(main->trendWindow->trendList->row(1)->rowText, "22:13:20  10:20:30  N2  ok");
 }

@@ -183,9 +183,10 @@ TEST_F(TrendFileTest, SaveAsMovesOrCopiesAndThenHoldsTheDestination) {
 
 TEST_F(TrendFileTest, AMoveToAnotherHostFileSystemCopiesFirstAndRemovesTheSourceAfter) {
     // C: spans two host file systems when /dev/shm is one of its own.
-    struct stat a {}, b{};
-    if (::stat(drives.c().c_str(), &a) != 0 || ::stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev ||
-        ::access("/dev/shm", W_OK) != 0) {
+    struct stat a {
+    }, b{};
+    if (::stat(drives.c().c_str(), &a) != 0 || ::stat("/dev/shm", &b) != 0 ||
+        a.st_dev == b.st_dev || ::access("/dev/shm", W_OK) != 0) {
         GTEST_SKIP() << "no second file system";
     }
     char shm[] = "/dev/shm/ql470-move.XXXXXX";

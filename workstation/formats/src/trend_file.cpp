@@ -14,7 +14,6 @@
 #include "formats/message_table.h"
 #include "formats/seams.h"
 
-
 std::size_t splitMeterTime(char* line, char* tail) {
     tail[0] = '\0';
     std::size_t n = std::strlen(line);
@@ -228,7 +227,8 @@ void TrendFile::setLineCount(std::int32_t count) {
         if (got <= 0) {
             break;
         }
-        lineCount_ += static_cast<std::int32_t>(std::count(block_.data(), block_.data() + got, '\n'));
+        lineCount_ +=
+            static_cast<std::int32_t>(std::count(block_.data(), block_.data() + got, '\n'));
         at += got;
     }
 }
@@ -392,7 +392,7 @@ std::int32_t TrendFile::readLines(std::int64_t from, std::int32_t count, char* r
     std::int64_t base = from;
     std::int32_t lines = 0;
     std::size_t i = 0;
-    std::size_t k = 0;   // characters in the row being filled
+    std::size_t k = 0;     // characters in the row being filled
     bool skipping = false; // the rest of a line longer than the row
     while (got > 0 && lines < count) {
         char* row = rows + static_cast<std::size_t>(lines) * rowSize;
@@ -424,8 +424,9 @@ std::int32_t TrendFile::readLines(std::int64_t from, std::int32_t count, char* r
             break;
         }
         i = 0;
-        got = readAt(base, block_.data(), static_cast<std::size_t>(std::min<std::int64_t>(
-                                                  end_ - base, static_cast<std::int64_t>(block_.size()))));
+        got = readAt(base, block_.data(),
+                     static_cast<std::size_t>(std::min<std::int64_t>(
+                         end_ - base, static_cast<std::int64_t>(block_.size()))));
     }
     return lines;
 }
@@ -450,11 +451,12 @@ TrendFileReader::Buffer::int_type TrendFileReader::Buffer::underflow() {
     return traits_type::to_int_type(*gptr());
 }
 
-TrendFileReader::Buffer::pos_type TrendFileReader::Buffer::seekoff(off_type off,
-                                                                   std::ios::seekdir dir,
-                                                                   std::ios::openmode which) {
+TrendFileReader::Buffer::pos_type
+TrendFileReader::Buffer::seekoff(off_type off, std::ios::seekdir dir, std::ios::openmode which) {
     std::int64_t now = next_ - (egptr() - gptr());
-    std::int64_t to = dir == std::ios::beg ? off : dir == std::ios::cur ? now + off : file_.end() + off;
+    std::int64_t to = dir == std::ios::beg   ? off
+                      : dir == std::ios::cur ? now + off
+                                             : file_.end() + off;
     return seekpos(pos_type(to), which);
 }
 

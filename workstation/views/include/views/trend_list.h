@@ -99,8 +99,8 @@ private:
     void emptyExtraRow();
     TrendRow* lastFullRow() const;
     int laidOutHeight_ = -1;
-    std::int64_t topOffset_ = 0;  // where line topLine starts
-    std::vector<char> rowTexts_;  // the rows' lines as read, lineBufferSize each
+    std::int64_t topOffset_ = 0; // where line topLine starts
+    std::vector<char> rowTexts_; // the rows' lines as read, lineBufferSize each
 };
 
 class TrendPane : public kit::UIW_WINDOW {
