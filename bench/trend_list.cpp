@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     t0 = wallSeconds();
     u.list->openTrendList("C:\\big.47t", nullptr, 100, -1, 47);
     report("open (count unknown: counted)", wallSeconds() - t0);
-    std::printf("   (counted %ld lines)\n", static_cast<long>(u.list->lineCount));
+    std::printf("   (counted %ld lines)\n", static_cast<long>(u.list->lineCount()));
 
     session.end();
     std::remove(file.c_str());

@@ -79,7 +79,7 @@ Run record(const std::string& dir, const std::vector<std::string>& simArgs, long
         }
         double cpu0 = cpuSeconds(), wall0 = wallSeconds();
         kit::KitEvent event;
-        while (main->trendRunning != 0 && main->trendWindow->trendList->lineCount < want &&
+        while (main->trendRunning != 0 && main->trendWindow->trendList->lineCount() < want &&
                wallSeconds() - wall0 < 600) {
             trendPass(*main);
             if (ws.events->getEvent(event, kit::Q_NO_WAIT) == 0)

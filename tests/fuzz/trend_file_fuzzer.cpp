@@ -14,7 +14,7 @@
 namespace {
 
 void check(const TrendList& list) {
-    if (list.lineCount > 0 && list.rowsShown > 0 &&
+    if (list.lineCount() > 0 && list.rowsShown > 0 &&
         (list.currentLine < list.topLine || list.currentLine > list.bottomLine)) {
         std::abort();
     }

@@ -236,4 +236,42 @@ TEST_F(DevicePortTest, HangUpLeavesThePortUsable) {
     EXPECT_EQ(serialClose(port), 0);
 }
 
+TEST_F(DevicePortTest, AHungUpDeviceFailsALookForMoreOnceItsBytesAreReadAndOpensAgainWhenBack) {
+    // The path stands for the device, as a USB adapter's or the simulator's link does.
+    char dir[] = "/tmp/ql470-hangup.XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string link = std::string(dir) + "/com1";
+    ASSERT_EQ(::symlink(pty.path().c_str(), link.c_str()), 0);
+    setenv("QL470_COM1", link.c_str(), 1);
+    ASSERT_EQ(serialOpen(0, 3, 4200, 1000, 9600, 0, 1, 8, 1, 1), 0);
+    SerialPort* port = serialPortObject(0);
+    ASSERT_EQ(::write(pty.master(), "ab\r\n", 4), 4);
+    char line[8];
+    ASSERT_EQ(serialReadLineTimed(port, line, sizeof line, SERIAL_TERM_CRLF, 5000), 0);
+    EXPECT_EQ(serialPeek(port), SERIAL_TIMEOUT) << "nothing waits, the device is there";
+    pty.closeMaster();
+    int seen = SERIAL_TIMEOUT;
+    for (int i = 0; i < 500 && seen == SERIAL_TIMEOUT; ++i) {
+        seen = serialPeek(port);
+        if (seen == SERIAL_TIMEOUT)
+            ::usleep(10000); // the port's thread sees the hang-up
+    }
+    EXPECT_EQ(seen, SERIAL_IO_ERROR);
+
+    Pty back;
+    ASSERT_FALSE(back.path().empty());
+    ASSERT_EQ(::unlink(link.c_str()), 0);
+    ASSERT_EQ(::symlink(back.path().c_str(), link.c_str()), 0);
+    EXPECT_EQ(serialClose(port), 0);
+    ASSERT_EQ(serialOpen(0, 3, 4200, 1000, 9600, 0, 1, 8, 1, 1), 0);
+    port = serialPortObject(0);
+    ASSERT_EQ(::write(back.master(), "cd\r\n", 4), 4);
+    ASSERT_EQ(serialReadLineTimed(port, line, sizeof line, SERIAL_TERM_CRLF, 5000), 0);
+    EXPECT_STREQ(line, "cd");
+    EXPECT_EQ(serialPeek(port), SERIAL_TIMEOUT);
+    serialClose(port);
+    ::unlink(link.c_str());
+    ::rmdir(dir);
+}
+
 } // namespace

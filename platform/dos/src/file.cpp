@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -314,6 +315,37 @@ int chsize(int handle, long size) {
     }
     if (::ftruncate(handle, static_cast<off_t>(size)) != 0)
         return fail(errno);
+    return 0;
+}
+
+int readAt(int handle, void* buffer, unsigned count, long offset) {
+    if (!find(handle))
+        return -1;
+    if (offset < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    for (;;) {
+        ssize_t r = ::pread(handle, buffer, count, static_cast<off_t>(offset));
+        if (r >= 0)
+            return static_cast<int>(r);
+        if (errno != EINTR)
+            return fail(errno);
+    }
+}
+
+int lockFile(int handle) {
+    if (!find(handle))
+        return -1;
+    while (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == EWOULDBLOCK) {
+            errno = EACCES;
+            return -1;
+        }
+        return fail(errno);
+    }
     return 0;
 }
 

@@ -21,9 +21,14 @@ struct SignalState {
     int users = 0;
 } gSignals;
 
+// Set before each write to the pipe: the pipe is read only when a signal came,
+// not on every pass of an event loop.
+volatile std::sig_atomic_t gPending = 0;
+
 void onSignal(int sig) {
     // Only async-signal-safe calls here: one write, errno kept.
     int saved = errno;
+    gPending = 1;
     unsigned char b = static_cast<unsigned char>(sig);
     [[maybe_unused]] ssize_t n = write(gSignals.pipe[1], &b, 1);
     errno = saved;
@@ -72,8 +77,9 @@ void releaseSignalPipe() {
 
 SignalsSeen takeSignals() {
     SignalsSeen seen;
-    if (gSignals.pipe[0] < 0)
+    if (gSignals.pipe[0] < 0 || gPending == 0)
         return seen;
+    gPending = 0; // a signal from now on sets it again, and its byte is read then at the latest
     unsigned char buf[32];
     ssize_t n;
     while ((n = read(gSignals.pipe[0], buf, sizeof buf)) > 0)

@@ -55,8 +55,12 @@ constexpr std::chrono::milliseconds kReadSlice{5};
 constexpr std::chrono::milliseconds kLongSlice{50};
 // The wait while no read waits at all: what the meter sends on its own (reading
 // lines) is only looked at once its line end is there, so a few milliseconds
-// more cost nothing and save most of the wake-ups of a line.
-constexpr std::chrono::milliseconds kUnaskedSlice{20};
+// more cost nothing and save most of the wake-ups of a line. It lasts as long
+// as a usual reading line with its meter time takes at the port's rate, so
+// that such a line comes in one read rather than split over two.
+constexpr std::chrono::milliseconds kUnaskedSliceMin{20};
+constexpr std::chrono::milliseconds kUnaskedSliceMax{50};
+constexpr std::int64_t kUsualLineBytes = 32;
 
 class DevicePort final : public SerialPort {
 public:
@@ -85,6 +89,18 @@ public:
     }
 
     bool ok() const { return kickFd_ >= 0; }
+
+    // A device that hung up (the adapter pulled, the peer gone) sends nothing again:
+    // once what it sent before is read, a look for more fails instead of finding none.
+    int peek() override {
+        int c = SerialPort::peek();
+        if (c == SERIAL_TIMEOUT) {
+            std::lock_guard lock(mu_);
+            if (hungUp_ && ringCount_ == 0)
+                return SERIAL_IO_ERROR;
+        }
+        return c;
+    }
 
 protected:
     void waitForChange(std::unique_lock<std::mutex>& lock, std::int64_t deadlineMs) override {
@@ -231,7 +247,9 @@ private:
     // waits for a count cannot have it before those bytes had time to come.
     std::chrono::milliseconds sliceLocked() const {
         if (!readerWaitingLocked())
-            return kUnaskedSlice;
+            return std::clamp(std::chrono::milliseconds(kUsualLineBytes * 10000 /
+                                                        std::max<std::int32_t>(1, settings_.baud)),
+                              kUnaskedSliceMin, kUnaskedSliceMax);
         std::size_t want = wantedCountLocked();
         if (want == SIZE_MAX || want <= ringCount_)
             return kReadSlice;

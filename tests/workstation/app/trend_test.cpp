@@ -245,7 +245,7 @@ TEST_F(Trends, ARecordingOfLongMeterLinesKeepsShowingItsNewestLine) {
     for (int k = 1; k <= 40; ++k) {
         arrive(5, reading(k) + " 22:13:" + std::to_string(10 + k) + "\r\n");
         passes(2);
-        ASSERT_EQ(list.lineCount, k);
+        ASSERT_EQ(list.lineCount(), k);
         EXPECT_EQ(list.currentLine, k);
         EXPECT_EQ(list.bottomLine, k);
         std::int32_t row = list.currentRowIndex();
@@ -322,6 +322,75 @@ TEST_F(Trends, AFailedWriteStopsTheRecordingAndKeepsTheLinesBefore) {
     EXPECT_EQ(storedCount(bytes), 1U) << "the failed line is not counted";
 }
 
+TEST_F(Trends, ASecondProgramsTrendStartIsRefusedWhileTheFirstOnesRecordingStaysWhole) {
+    // The first program records into trend.tmp of the same directory.
+    drive->write("trend.tmp", std::string(47, '\0'));
+    TrendFile first;
+    ASSERT_EQ(first.open("c:\\trend.tmp", true), 0);
+    first.setLineCount(0);
+    char l1[] = "P1";
+    ASSERT_TRUE(first.appendLine("22:00:00", l1));
+    const std::string before = drive->read("trend.tmp");
+
+    MAIN_WIN& w = mainWindow();
+    ASSERT_EQ(theMeterLink().openLink(0, 9600, 0, 1000, 4200), 0);
+    w.connected = 1;
+    w.handleEvent(KitEvent(DO_TREND_START, 0));
+    EXPECT_EQ(w.trendRunning, 0) << "nothing started";
+    EXPECT_EQ(w.trendWindow, nullptr);
+    EXPECT_EQ(frontMessage(), "Can't access file trend.tmp, make sure the path is correct.");
+    EXPECT_EQ(drive->read("trend.tmp"), before) << "not emptied";
+
+    char l2[] = "P2";
+    ASSERT_TRUE(first.appendLine("22:00:01", l2));
+    EXPECT_EQ(lines("trend.tmp"), (std::vector<std::string>{"22:00:00 P1", "22:00:01 P2"}));
+    EXPECT_EQ(first.lineCount(), 2);
+
+    first.close(); // the first one has saved or ended: a start works again
+    w.handleEvent(KitEvent(DO_TREND_START, 0));
+    EXPECT_EQ(w.trendRunning, 1);
+    ASSERT_NE(w.trendWindow, nullptr);
+    EXPECT_TRUE(w.trendWindow->trendFile()->locked());
+    TrendFile third;
+    EXPECT_EQ(third.open("c:\\trend.tmp", true), TrendFile::LOCKED) << "held while it records";
+    stop();
+    EXPECT_EQ(third.open("c:\\trend.tmp", true), TrendFile::LOCKED)
+        << "and while the stopped recording is shown unsaved";
+}
+
+TEST_F(Trends, AVanishedPortStopsTheRecordingCompleteAndTellsOfTheLostConnection) {
+    MAIN_WIN& w = startRecording();
+    arrive(5, "V1\r\n");
+    arrive(25, "V2\r\n");
+    passes(5);
+    ports->last()->failPeek(true); // the adapter pulled: the port can no longer be asked
+    now += 5;
+    passes(3);
+    EXPECT_EQ(w.trendRunning, 0);
+    EXPECT_EQ(w.connected, 0);
+    EXPECT_EQ(frontMessage(), "Communication problems. Check communication settings and cable.");
+    EXPECT_STREQ(statusLineText(), "No Communications Connection");
+    EXPECT_EQ(text(TREND_CLOCK), nullptr) << "stopped as by Trend - Stop";
+    std::string bytes = drive->read("trend.tmp");
+    EXPECT_EQ(lines("trend.tmp"), (std::vector<std::string>{"22:13:20 V1", "22:13:20 V2"}));
+    EXPECT_EQ(storedCount(bytes), 2U) << "its count is its lines";
+    std::int32_t stopped = 0;
+    std::memcpy(&stopped, bytes.data() + 39, 4);
+    EXPECT_EQ(stopped, 1700000005);
+}
+
+TEST_F(Trends, ALineWithLineNoiseInsideIsOneLineSoTheCountStaysTheLines) {
+    startRecording();
+    arrive(5, "N1 +1.2\n345 V\rDC\r\n");
+    arrive(25, "N2\t\x01ok 10:20:30\r\n");
+    passes(10);
+    stop();
+    EXPECT_EQ(lines("trend.tmp"), (std::vector<std::string>{"22:13:20 N1 +1.2 345 V DC",
+                                                            "22:13:20  10:20:30  N2  ok"}));
+    EXPECT_EQ(storedCount(drive->read("trend.tmp")), 2U);
+    EXPECT_STREQ(main->trendWindow->trendList->row(1)->rowText, "22:13:20  10:20:30  N2  ok");
+}
+
 TEST_F(Trends, ALineThatFillsTheDiskIsCutOffSoTheFileEndsWithItsLastWholeLine) {
     startRecording();
     // The disk fills inside the second line: its first bytes are stored, then no more.
@@ -349,7 +418,7 @@ TEST_F(Trends, ALineThatFillsTheDiskIsCutOffSoTheFileEndsWithItsLastWholeLine) {
     EXPECT_EQ(bytes.back(), '\n') << "no part of a line at the end";
     EXPECT_EQ(lines("trend.tmp"), (std::vector<std::string>{"22:13:20 L1"}));
     EXPECT_EQ(storedCount(bytes), 1U) << "its count is its lines";
-    EXPECT_EQ(main->trendWindow->trendList->lineCount, 1);
+    EXPECT_EQ(main->trendWindow->trendList->lineCount(), 1);
 }
 
 TEST_F(Trends, UnderAFileSizeLimitTheRecordingEndsWithWholeLinesAndTheirCount) {
@@ -475,7 +544,7 @@ TEST_F(Trends, TheListingGoesToTheFirstPrinterAndLeavesTheListAsItWas) {
     drive->write("lpt1.out", "");
     ::setenv("QL470_LPT1", lpt.c_str(), 1);
     TrendList& list = *main->trendWindow->trendList;
-    auto before = list.trendStream->tellg();
+    const std::int32_t before = list.topLine;
     std::string firstRow = list.row(0)->rowText;
 
     main->handleEvent(KitEvent(CMD_PRINT, 0));
@@ -493,7 +562,7 @@ TEST_F(Trends, TheListingGoesToTheFirstPrinterAndLeavesTheListAsItWas) {
                            "22:13:20 hh\r\n"
                            "\f";
     EXPECT_EQ(drive->read("lpt1.out"), expected);
-    EXPECT_EQ(list.trendStream->tellg(), before);
+    EXPECT_EQ(list.topLine, before);
     EXPECT_EQ(list.row(0)->rowText, firstRow);
     drive->write("lpt1.out", "");
     main->trendWindow->printTrend(0);
@@ -502,7 +571,7 @@ TEST_F(Trends, TheListingGoesToTheFirstPrinterAndLeavesTheListAsItWas) {
     ::setenv("QL470_LPT1", (drive->path() / "missing" / "lpt").c_str(), 1);
     main->trendWindow->printTrend(0);
     EXPECT_EQ(frontMessage(), "Printer error detected.\nCheck the printer and try again.");
-    EXPECT_EQ(list.trendStream->tellg(), before);
+    EXPECT_EQ(list.topLine, before);
 }
 
 // In the window the headings stand over the rows' columns, on both screen sizes:

@@ -37,10 +37,8 @@ protected:
     }
     // As the recorder does: append, count, tell the list.
     void append(int k) {
-        list->trendStream->clear();
-        list->trendStream->seekp(0, std::ios::end);
-        *list->trendStream << line(k) << '\n' << std::flush;
-        ++list->lineCount;
+        const std::string text = line(k) + "\n";
+        ASSERT_TRUE(list->trendFile->appendText(text.data(), text.size()));
         list->handleEvent(KitEvent(TREND_LINE_ADDED));
     }
     void send(int code) { list->handleEvent(KitEvent(code)); }
@@ -183,7 +181,7 @@ TEST_F(TrendListView, ALongLineIsOneRowAndAnUnknownCountIsCounted) {
     std::string bytes(47, '\0');
     bytes += line(1) + "\n" + std::string(99, 'a') + std::string(20, 'b') + "\n\n" + line(4) + "\n";
     openBytes(bytes, -1);
-    EXPECT_EQ(list->lineCount, 4) << "the empty third line counts";
+    EXPECT_EQ(list->lineCount(), 4) << "the empty third line counts";
     EXPECT_EQ(rowText(0), line(1));
     EXPECT_EQ(rowText(1), std::string(99, 'a')) << "as much of the line as the row holds";
     EXPECT_EQ(rowText(2), "");

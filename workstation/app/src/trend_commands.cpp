@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "app/connection.h"
 #include "app/main_win.h"
@@ -11,6 +12,7 @@
 #include "dos/file.h"
 #include "dos/runtime.h"
 #include "formats/data_file.h"
+#include "formats/trend_file.h"
 #include "kit/display.h"
 #include "kit/globals.h"
 #include "kit/window_manager.h"
@@ -50,8 +52,10 @@ void dropTrendWindow(MAIN_WIN& w) {
 }
 
 // Reads the trend header of the file at dataFilePath into a new trend window and
-// shows it in mode; false (with the message shown) when it cannot.
-bool showTrendFile(MAIN_WIN& w, std::int16_t mode, int handle) {
+// shows it in mode (held by file when given); false (with the message shown) when
+// it cannot.
+bool showTrendFile(MAIN_WIN& w, std::int16_t mode, int handle,
+                   std::unique_ptr<TrendFile> file = nullptr) {
     std::int16_t r = w.trendWindow->readTrendHeader(handle);
     if (r != 0) {
         showErrorMessage(MSG_READ_ERROR, w.dataFileName);
@@ -63,7 +67,7 @@ bool showTrendFile(MAIN_WIN& w, std::int16_t mode, int handle) {
     }
     dos::close(handle);
     w.addObject(w.trendWindow);
-    if (w.trendWindow->setupTrend(mode, w.dataFilePath) != 0) {
+    if (w.trendWindow->setupTrend(mode, w.dataFilePath, file.release()) != 0) {
         showErrorMessage(MSG_READ_ERROR, w.dataFileName);
         dropTrendWindow(w);
         menuStateNoData(w);
@@ -132,6 +136,17 @@ void doTrendStart(MAIN_WIN& w) {
         return;
     }
     std::memcpy(w.dataFilePath, trendTempPath, std::strlen(trendTempPath) + 1);
+    // One recording to a trend.tmp: its lock is taken before the file is emptied
+    // and held until the recording is saved or closed.
+    auto recording = std::make_unique<TrendFile>();
+    int opened = recording->open(w.dataFilePath, true);
+    if (opened == TrendFile::LOCKED) {
+        showErrorMessage(MSG_CANNOT_ACCESS, w.dataFileName);
+        return;
+    }
+    if (opened != 0) {
+        recording.reset(); // creating it tells why
+    }
     int handle = w.createDataFile();
     if (handle < 0) {
         return;
@@ -159,7 +174,7 @@ void doTrendStart(MAIN_WIN& w) {
         dropTrendWindow(w);
         return;
     }
-    if (!showTrendFile(w, 1, handle)) {
+    if (!showTrendFile(w, 1, handle, std::move(recording))) {
         return;
     }
     dropWaitingReadings();
@@ -204,10 +219,30 @@ void doOpenTrend(MAIN_WIN& w) {
     menuStateTrendShown(w);
 }
 
+std::int16_t recordTrendLine(TrendWindow& window, char* line) {
+    TrendFile* file = window.trendFile();
+    char stamp[TREND_STAMP_SIZE];
+    formatTrendTime(trendNow(), "%X", stamp);
+    const bool stored = file != nullptr && file->appendLine(stamp, line);
+    window.lineAppended(stored);
+    return stored ? 1 : 0;
+}
+
 std::int16_t pollTrendSample(MeterLinkSession& link, TrendWindow& window) {
     std::int16_t waiting = link.dataWaiting();
-    if (waiting == LINK_FAILED || waiting == 0) {
-        return waiting;
+    if (waiting == 0) {
+        return 0;
+    }
+    if (waiting == LINK_FAILED) {
+        // The port is gone (hung up, or the adapter pulled): no line comes again.
+        // What was recorded is kept and counted, as after a failed write.
+        if (WindowManager* wm = kit::windowManager()) {
+            wm->handleEvent(KitEvent(CMD_TREND_STOP, 0));
+        }
+        char argument[8];
+        std::snprintf(argument, sizeof argument, "%d", waiting);
+        showErrorMessage(MSG_COMM_FAILED, argument);
+        return MSG_COMM_FAILED;
     }
     char buffer[TREND_LINE_BUFFER];
     std::int16_t r = link.readReadingLine(buffer, TREND_LINE_BUFFER);
@@ -219,7 +254,7 @@ std::int16_t pollTrendSample(MeterLinkSession& link, TrendWindow& window) {
         }
         return LINK_FAILED;
     }
-    if (window.recordTrendLine(buffer) == 1) {
+    if (recordTrendLine(window, buffer) == 1) {
         return 1;
     }
     if (WindowManager* wm = kit::windowManager()) {
@@ -234,7 +269,12 @@ void trendPass(MAIN_WIN& w) {
         return;
     }
     w.trendWindow->updateTrendClock();
-    pollTrendSample(theMeterLink(), *w.trendWindow);
+    if (pollTrendSample(theMeterLink(), *w.trendWindow) == MSG_COMM_FAILED) {
+        // A link failure as elsewhere: the next command that needs the meter connects anew.
+        showStatus(w, STATUS_NO_CONNECTION);
+        w.connected = 0;
+        return;
+    }
     // While characters wait the notification stays set, so the loop's event poll does
     // not wait; once none waits it is taken back and the poll waits for the next byte.
     // A byte that slips in between the two is still in the receive buffer and is

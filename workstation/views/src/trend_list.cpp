@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 #include "kit/display.h"
@@ -92,7 +91,7 @@ TrendList::TrendList(int left, int top, int width, int height, unsigned flags)
 
 TrendList::~TrendList() {
     delete[] lineBuffer;
-    delete trendStream;
+    delete trendFile;
 }
 
 TrendRow* TrendList::row(std::int32_t i) const {
@@ -116,56 +115,40 @@ TrendRow* TrendList::lastFullRow() const {
 }
 
 std::int32_t TrendList::thumbPosition() const {
-    return thumbOf(currentLine, lineCount);
-}
-
-void TrendList::setStream(std::int64_t position) {
-    trendStream->clear();
-    trendStream->seekg(position, std::ios::beg);
+    return thumbOf(currentLine, lineCount());
 }
 
 void TrendList::setStreamToEnd() {
-    trendStream->clear();
-    trendStream->seekg(0, std::ios::end);
+    topOffset_ = trendFile->end();
 }
 
-std::int64_t TrendList::streamPosition() {
-    trendStream->clear();
-    return static_cast<std::int64_t>(trendStream->tellg());
-}
-
-int TrendList::openTrendList(const char* path, dos::fstream* stream, std::int16_t size,
+int TrendList::openTrendList(const char* path, TrendFile* file, std::int16_t size,
                              std::int32_t count, std::int16_t offset) {
     topLine = 1;
     currentLine = 1;
     bottomLine = 0;
     rowObjects = 0;
-    lineCount = 0;
     lineBufferSize = size > 1 ? size : 2;
     dataOffset = offset;
     delete[] lineBuffer;
     lineBuffer = new char[static_cast<std::size_t>(lineBufferSize)];
     lineBuffer[0] = '\0';
-    delete trendStream;
-    trendStream = path != nullptr
-                      ? new dos::fstream(path, std::ios::in | std::ios::out | std::ios::binary)
-                      : stream;
-    if (trendStream == nullptr || trendStream->bad() || !trendStream->is_open()) {
+    if (file != trendFile) {
+        delete trendFile;
+    }
+    trendFile = file;
+    if (path != nullptr) {
+        delete trendFile;
+        trendFile = new TrendFile;
+        trendFile->open(path, false);
+    }
+    if (trendFile == nullptr || !trendFile->isOpen()) {
         return 0;
     }
-    if (count < 0) {
-        setStream(dataOffset);
-        while (skipLinesForward(1) == 1) {
-            ++lineCount;
-        }
-        trendStream->clear();
-    } else {
-        lineCount = count;
-    }
-    trendStream->seekg(dataOffset, std::ios::beg);
-    if (!trendStream->good()) {
-        return 0;
-    }
+    trendFile->refresh();
+    trendFile->setDataOffset(dataOffset);
+    trendFile->setLineCount(count);
+    setStream(dataOffset);
     pc::heapMinimize();
     if (trendScrollBar == nullptr) {
         trendScrollBar = new UIW_SCROLL_BAR(0, 0, 0, 0, SBF_VERTICAL,
@@ -173,11 +156,11 @@ int TrendList::openTrendList(const char* path, dos::fstream* stream, std::int16_
         addObject(trendScrollBar);
     }
     layoutTrendList();
-    return trendStream->good() ? 1 : 0;
+    return 1;
 }
 
 void TrendList::layoutTrendList() {
-    if (trendStream == nullptr || lineBuffer == nullptr) {
+    if (trendFile == nullptr || lineBuffer == nullptr) {
         return;
     }
     const Display* d = kit::display();
@@ -196,8 +179,9 @@ void TrendList::layoutTrendList() {
     laidOutHeight_ = h;
     rowsVisible = h / rowHeight;
     rowsShown = rowObjects = rowsVisible;
-    if (lineCount < rowObjects) {
-        rowsShown = rowObjects = lineCount < 0 ? 0 : lineCount;
+    const std::int32_t lines = lineCount();
+    if (lines < rowObjects) {
+        rowsShown = rowObjects = lines < 0 ? 0 : lines;
     }
     if (rowObjects * rowHeight != h) {
         lastRowFull = 0;
@@ -244,98 +228,31 @@ void TrendList::layoutTrendList() {
 }
 
 void TrendList::fillTrendRows() {
-    std::int64_t p = streamPosition();
-    for (std::int32_t i = 0; i < static_cast<std::int32_t>(fields_.size()); ++i) {
-        TrendRow* r = row(i);
-        if (r == nullptr) {
-            continue;
-        }
-        lineBuffer[0] = '\0';
-        trendStream->getline(lineBuffer, lineBufferSize);
-        if (trendStream->fail() && !trendStream->eof() && !trendStream->bad()) {
-            // A line longer than the buffer: the row shows its start, the rest is skipped,
-            // so that each row stays one line of the file.
-            trendStream->clear();
-            trendStream->ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-        }
-        r->setRowText(lineBuffer);
-        r->handleEvent(KitEvent(EV_REDISPLAY));
-        if (trendStream->eof()) {
-            trendStream->clear();
+    const auto rows = static_cast<std::int32_t>(fields_.size());
+    const auto size = static_cast<std::size_t>(lineBufferSize);
+    rowTexts_.resize(static_cast<std::size_t>(rows) * size);
+    // Rows after the last line show nothing.
+    trendFile->readLines(topOffset_, rows, rowTexts_.data(), size);
+    for (std::int32_t i = 0; i < rows; ++i) {
+        if (TrendRow* r = row(i)) {
+            r->setRowText(rowTexts_.data() + static_cast<std::size_t>(i) * size);
+            r->handleEvent(KitEvent(EV_REDISPLAY));
         }
     }
-    setStream(p);
-}
-
-int TrendList::skipPiece() {
-    trendStream->get(lineBuffer, lineBufferSize, '\n');
-    if (trendStream->fail() && !trendStream->eof() && !trendStream->bad()) {
-        trendStream->clear(); // an empty line: nothing before its line end
-    }
-    if (!trendStream->good()) {
-        return -1;
-    }
-    int c = trendStream->get();
-    if (!trendStream->good()) {
-        return -1;
-    }
-    return c == '\n' ? 1 : 0;
 }
 
 std::int32_t TrendList::skipLinesForward(std::int32_t n) {
-    if (!trendStream->good()) {
-        return 0;
-    }
-    std::int32_t found = 0;
-    while (found < n) {
-        int r = skipPiece();
-        if (r < 0) {
-            break;
-        }
-        found += r;
-    }
-    return found;
+    std::int32_t passed = 0;
+    topOffset_ = trendFile->forward(topOffset_, n, passed);
+    return passed;
 }
 
 std::int32_t TrendList::skipLinesBackward(std::int32_t n) {
-    std::int64_t s = streamPosition();
-    if (s < dataOffset || n <= 0) {
-        return 0;
-    }
-    // The n-th line before s starts just behind the (n + 1)-th line end before s, or at
-    // dataOffset when exactly n line ends lie before s. Lines may be of any length: the
-    // reads back start at n x lineBufferSize bytes and grow, up to a block, until enough
-    // line ends are found or line 1 is reached.
-    std::int64_t want = static_cast<std::int64_t>(n) * lineBufferSize;
-    std::int64_t from = s; // [from, s) has been looked at
-    std::int32_t found = 0;
-    std::int64_t start = -1;
-    std::vector<char> block;
-    while (start < 0 && from > dataOffset) {
-        std::int64_t size = std::min({want, BACKWARD_BLOCK_MAX, from - dataOffset});
-        block.resize(static_cast<std::size_t>(size));
-        setStream(from - size);
-        trendStream->read(block.data(), static_cast<std::streamsize>(size));
-        if (trendStream->gcount() != size) {
-            break;
-        }
-        for (std::int64_t i = size - 1; i >= 0; --i) {
-            if (block[static_cast<std::size_t>(i)] == '\n' && ++found == n + 1) {
-                start = from - size + i + 1;
-                break;
-            }
-        }
-        from -= size;
-        want = std::min(want * 2, BACKWARD_BLOCK_MAX);
-    }
-    if (start < 0 && from == dataOffset && found == n) {
-        start = dataOffset;
-    }
+    std::int64_t start = trendFile->backward(topOffset_, n);
     if (start < 0) {
-        setStream(s);
         return 0;
     }
-    setStream(start);
+    topOffset_ = start;
     return n;
 }
 
@@ -345,12 +262,18 @@ void TrendList::followCurrentLine() {
         topLine = 1;
         currentLine = 1;
         bottomLine = rowsShown;
-    } else if (currentLine >= lineCount) {
-        setStreamToEnd();
-        topLine = lineCount - rowsShown + 1;
-        bottomLine = lineCount;
-        currentLine = lineCount;
-        skipLinesBackward(rowsShown);
+    } else if (currentLine >= lineCount()) {
+        const std::int32_t lines = lineCount();
+        topLine = lines - rowsShown + 1;
+        bottomLine = lines;
+        currentLine = lines;
+        // The newest lines: the file knows where they start.
+        if (rowsShown > 0) {
+            std::int64_t start = trendFile->newest(rowsShown);
+            topOffset_ = start >= 0 ? start : trendFile->end();
+        } else {
+            setStreamToEnd();
+        }
     } else if (currentLine < topLine) {
         std::int32_t n = topLine - currentLine;
         skipLinesBackward(n);
@@ -372,7 +295,7 @@ void TrendList::selectCurrentRow() {
 }
 
 void TrendList::updateTrendScrollBar() {
-    sendScrollRange(trendScrollBar, thumbOf(currentLine, lineCount));
+    sendScrollRange(trendScrollBar, thumbOf(currentLine, lineCount()));
 }
 
 void TrendList::emptyExtraRow() {
@@ -391,7 +314,7 @@ void TrendList::makeLastFullRowCurrent() {
 }
 
 void TrendList::newestLine() {
-    currentLine = lineCount;
+    currentLine = lineCount();
     if (rowsShown < rowsVisible) {
         setStream(dataOffset);
         layoutTrendList();
@@ -425,7 +348,7 @@ void TrendList::lineDown() {
     if (next != nullptr && !nextIsExtra && k + 1 < rowsShown) {
         addObject(next);
         ++currentLine;
-    } else if (lineCount > bottomLine && !fields_.empty()) {
+    } else if (lineCount() > bottomLine && !fields_.empty()) {
         ++currentLine;
         followCurrentLine();
         fillTrendRows();
@@ -433,7 +356,7 @@ void TrendList::lineDown() {
 }
 
 void TrendList::goTop() {
-    currentLine = lineCount > 0 ? 1 : 0;
+    currentLine = lineCount() > 0 ? 1 : 0;
     // The stream may have been replaced (Save As): start from line 1 in any case.
     topLine = 1;
     bottomLine = rowsShown;
@@ -445,9 +368,9 @@ void TrendList::goTop() {
 }
 
 void TrendList::goBottom() {
-    currentLine = lineCount;
-    // Also when the view does not move: a stopped recording leaves the stream at line 1.
-    if (lineCount > 0) {
+    currentLine = lineCount();
+    // Also when the view does not move: a stopped recording leaves the list at line 1.
+    if (currentLine > 0) {
         followCurrentLine();
     } else {
         setStream(dataOffset);
@@ -474,7 +397,7 @@ void TrendList::pageDown() {
     if (last != nullptr && current_ != last) {
         addObject(last);
         currentLine = bottomLine;
-    } else if (lineCount > bottomLine) {
+    } else if (lineCount() > bottomLine) {
         currentLine += rowsShown;
         followCurrentLine();
         fillTrendRows();
@@ -482,6 +405,7 @@ void TrendList::pageDown() {
 }
 
 int TrendList::scroll(const KitEvent& event) {
+    const std::int32_t lines = lineCount();
     int d = event.scroll.delta;
     if (d == 0) {
         return EV_SCROLL;
@@ -495,14 +419,14 @@ int TrendList::scroll(const KitEvent& event) {
         step = d;
     } else {
         step = static_cast<std::int32_t>(static_cast<double>(d) * static_cast<double>(SCROLL_UNIT) *
-                                         static_cast<double>(lineCount));
+                                         static_cast<double>(lines));
         // A thumb taken to an end of the scale shows that end of the file: the step
         // alone stops up to lineCount / 30000 lines short of it.
-        std::int32_t at = std::max(thumbOf(currentLine, lineCount), TREND_SCROLL_MIN);
+        std::int32_t at = std::max(thumbOf(currentLine, lines), TREND_SCROLL_MIN);
         if (at + d <= TREND_SCROLL_MIN) {
-            step = -lineCount;
+            step = -lines;
         } else if (at + d >= TREND_SCROLL_MAX) {
-            step = lineCount;
+            step = lines;
         }
     }
     std::int32_t n = currentLine + step;
@@ -510,13 +434,13 @@ int TrendList::scroll(const KitEvent& event) {
     if (n < 1) {
         n = 1;
         thumb = TREND_SCROLL_MIN;
-    } else if (n > lineCount) {
-        n = lineCount;
+    } else if (n > lines) {
+        n = lines;
         thumb = TREND_SCROLL_MAX;
     }
-    if (lineCount > 1) {
+    if (lines > 1) {
         thumb = static_cast<std::int32_t>(static_cast<double>(n - 1) /
-                                          static_cast<double>(lineCount - 1) * 30000.0);
+                                          static_cast<double>(lines - 1) * 30000.0);
     }
     currentLine = n;
     followCurrentLine();
@@ -541,7 +465,7 @@ int TrendList::pick(const KitEvent& event) {
 
 int TrendList::handleEvent(const KitEvent& event) {
     int code = mapEvent(kitEventMap(), event, ID_WINDOW);
-    if (trendStream == nullptr || lineBuffer == nullptr) {
+    if (trendFile == nullptr || lineBuffer == nullptr) {
         // Not opened yet: nothing to move over.
         return UIW_WINDOW::handleEvent(event);
     }

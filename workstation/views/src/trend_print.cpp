@@ -1,6 +1,7 @@
 // The trend listing on the printer, from the window's texts and its file.
 
 #include "dos/stream.h"
+#include "formats/trend_file.h"
 #include "kit/event_manager.h"
 #include "kit/globals.h"
 #include "views/message_window.h"
@@ -29,15 +30,9 @@ void mouse(int state) {
 void TrendWindow::printTrend(std::int16_t printerSelect) {
     dos::ofstream printer(printerSelect == 1 ? "LPT2" : "LPT1");
     mouse(MOUSE_WAIT);
-    dos::fstream* trend = trendList != nullptr ? trendList->trendStream : nullptr;
-    bool positioned = false;
-    std::streampos remembered = 0;
+    const TrendFile* trend = trendFile();
     auto fail = [&] {
         printer.close();
-        if (positioned) {
-            trend->clear();
-            trend->seekg(remembered);
-        }
         mouse(MOUSE_NORMAL);
         showErrorMessage(MSG_PRINTER_ERROR);
     };
@@ -57,14 +52,11 @@ void TrendWindow::printTrend(std::int16_t printerSelect) {
         fail();
         return;
     }
-    trend->clear();
-    remembered = trend->tellg();
-    positioned = true;
-    if (!writeTrendListingLines(printer, *trend)) {
+    // The file's own reads: the list's lines stay as they are.
+    TrendFileReader lines(*trend);
+    if (!writeTrendListingLines(printer, lines)) {
         fail();
         return;
     }
-    trend->clear();
-    trend->seekg(remembered);
     mouse(MOUSE_NORMAL);
 }

@@ -60,6 +60,14 @@ int setmode(int handle, int mode);
 // Make the file size bytes long: cut off what lies beyond, or extend it with
 // zeros. The position stays. 0 or -1.
 int chsize(int handle, long size);
+// Read up to count bytes from offset of a binary handle in one call, leaving its
+// position where it was. Bytes read (0 at or beyond the end) or -1.
+int readAt(int handle, void* buffer, unsigned count, long offset);
+// Lock the whole file for this handle alone, without waiting (DOS's share lock):
+// another program's open stays possible, but its lock is refused until this
+// handle is closed. 0; -1 with EACCES when another handle holds the lock, or
+// with another error number when the file system keeps no locks.
+int lockFile(int handle);
 
 // Remove a file. 0 or -1.
 int unlink(const char* path);

@@ -651,6 +651,11 @@ private:
         }
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
             return;
+        if (full_ || shown_.size() != frame_.size()) {
+            shown_ = frame_;
+        } else {
+            narrowToChanges();
+        }
         // Bands of consecutive changed rows, each one rectangle.
         std::vector<SDL_Rect> rects;
         for (int y = 0; y < height_;) {
@@ -678,6 +683,39 @@ private:
         else if (!rects.empty())
             SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
         full_ = false;
+        shownCursor_ = {cursorVisible_, cursorX_, cursorY_};
+    }
+
+    // Redrawing often puts back what was there (a list's rows drawn again with one
+    // line moved up, their blank ends unchanged): each changed row is cut to the
+    // pixels that differ from what the window shows, and a row with none is left.
+    // Rows that the insertion cursor covers now or covered at the last present are
+    // sent as damaged, since the cursor is not part of the frame.
+    void narrowToChanges() {
+        auto cursorRow = [&](const CursorMark& c, int y) {
+            return c.visible && y >= c.y && y < c.y + cellHeight_;
+        };
+        const CursorMark now{cursorVisible_, cursorX_, cursorY_};
+        for (int y = 0; y < height_; ++y) {
+            Span& row = rows_[static_cast<std::size_t>(y)];
+            if (row.left > row.right || cursorRow(now, y) || cursorRow(shownCursor_, y)) {
+                continue;
+            }
+            const std::size_t base = static_cast<std::size_t>(y) * screenWidth;
+            const std::uint8_t* f = frame_.data() + base;
+            std::uint8_t* shown = shown_.data() + base;
+            int l = row.left, r = row.right;
+            while (l <= r && f[l] == shown[l])
+                ++l;
+            while (r >= l && f[r] == shown[r])
+                --r;
+            if (l > r) {
+                row = {};
+                continue;
+            }
+            std::memcpy(shown + l, f + l, static_cast<std::size_t>(r - l + 1));
+            row = {l, r};
+        }
     }
 
     // Converts the screen's area r into the window's pixels; returns the window's rectangle.
@@ -689,6 +727,15 @@ private:
         const int y0 = first(r.top, g.h, height_), y1 = first(r.bottom + 1, g.h, height_);
         const int bpp = surface->format->BytesPerPixel;
         const bool cursor = cursorVisible_;
+        if (columnOf_.size() != static_cast<std::size_t>(g.w) || columnsFor_ != g.w) {
+            // The screen column of each window column, worked out once per size.
+            columnOf_.resize(static_cast<std::size_t>(g.w));
+            for (int wx = 0; wx < g.w; ++wx)
+                columnOf_[static_cast<std::size_t>(wx)] =
+                    static_cast<int>(static_cast<long>(wx) * screenWidth / g.w);
+            columnsFor_ = g.w;
+        }
+        const int* columnOf = columnOf_.data();
         for (int wy = y0; wy < y1; ++wy) {
             const int sy = static_cast<int>(static_cast<long>(wy) * height_ / g.h);
             const std::uint8_t* src = frame_.data() + static_cast<std::size_t>(sy) * screenWidth;
@@ -696,8 +743,16 @@ private:
             auto* dst = static_cast<std::uint8_t*>(surface->pixels) +
                         static_cast<std::ptrdiff_t>(g.y + wy) * surface->pitch +
                         static_cast<std::ptrdiff_t>(g.x) * bpp;
+            if (bpp == 4 && !cursorRow) {
+                // The usual case: a 32-bit surface, a row without the cursor.
+                for (int wx = x0; wx < x1; ++wx) {
+                    std::uint32_t v = mapped_[src[columnOf[wx]] & 0x0F];
+                    std::memcpy(dst + static_cast<std::ptrdiff_t>(wx) * 4, &v, 4);
+                }
+                continue;
+            }
             for (int wx = x0; wx < x1; ++wx) {
-                const int sx = static_cast<int>(static_cast<long>(wx) * screenWidth / g.w);
+                const int sx = columnOf[wx];
                 // The insertion cursor: a bar two pixels wide, inverted.
                 int index = src[sx] & 0x0F;
                 if (cursorRow && sx >= cursorX_ && sx < cursorX_ + 2)
@@ -812,6 +867,14 @@ private:
         int left = 0, right = -1;
     };
     std::vector<Span> rows_;
+    std::vector<std::uint8_t> shown_; // the frame as the window last got it
+    struct CursorMark {
+        bool visible = false;
+        int x = 0, y = 0;
+    };
+    CursorMark shownCursor_; // the insertion cursor as the window last got it
+    std::vector<int> columnOf_;
+    int columnsFor_ = -1;
     Geometry geometry_;
     SDL_Surface* surface_ = nullptr;
     std::uint32_t mapped_[32] = {}; // the 16 colours and their inverses in the surface's format

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -38,6 +39,8 @@ constexpr std::uint8_t defaultAttrib = 0x07; // light grey on black
 struct Cell {
     char32_t ch = U' ';
     std::uint8_t attrib = defaultAttrib;
+    attr_t extra = A_NORMAL;
+    bool operator==(const Cell&) const = default;
 };
 
 // Fatal signals give the shell its terminal back first: the terminal modes
@@ -134,12 +137,18 @@ public:
         // The program reads the keys itself between passes: no look-ahead for
         // typed keys in the middle of an update.
         typeahead(-1);
+        idlok(stdscr, FALSE);
         curs_set(0);
         setupColours();
         mouseinterval(0); // presses and releases, not clicks
         mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
         resizeGrid();
         present();
+        // Until curses has once been left and resumed it sends what it has after
+        // every cursor move, about ten writes for one changed list; from then on
+        // once for each update.
+        endwin();
+        refresh();
     }
 
     ~TerminalBackend() override {
@@ -259,7 +268,8 @@ public:
         }
         const std::int64_t deadline = timeoutMs < 0 ? -1 : pc::runtimeClock().nowMs() + timeoutMs;
         for (;;) {
-            readInput(); // ncurses may hold bytes it read ahead
+            if (!drained_)
+                readInput(); // ncurses may hold bytes it read ahead
             if (!queue_.empty())
                 return;
             int left = -1;
@@ -271,8 +281,10 @@ public:
             }
             PollExtra terminal{STDIN_FILENO, true};
             int n = pollReadable(wakeFds, left, &terminal);
-            if (n < 0 && errno == EINTR)
+            if (n < 0 && errno == EINTR) {
+                drained_ = false;
                 continue; // a resize arrives as KEY_RESIZE on the next read
+            }
             if (n <= 0)
                 return;
             if (terminal.hangup) {
@@ -349,17 +361,26 @@ private:
 
     Cell& cellAt(int x, int y) { return grid_[static_cast<std::size_t>(y) * cols_ + x]; }
 
+    // Drawing only changes the grid; the update hands curses the cells that differ
+    // from what it was given before (a row filled and then written over is one
+    // change of each of its cells, or none).
     void put(int x, int y, char32_t ch, std::uint8_t attrib, attr_t extra = A_NORMAL) {
         if (!screen_ || !clip_.contains(x, y) || x < 0 || y < 0 || x >= cols_ || y >= lines_)
             return;
-        cellAt(x, y) = {ch, attrib};
+        cellAt(x, y) = {ch, attrib, extra};
         changed_ = true;
         if (cursorVisible_ && x == cursorX_ && y == cursorY_)
             cursorVisible_ = false; // drawn over: its field shows it again when it draws
-        int pair = colours_ ? pairFor(attrib) : 0;
-        attr_t attrs = attrsFor(attrib) | extra;
+        Span& row = dirty_[static_cast<std::size_t>(y)];
+        row.left = std::min(row.left, x);
+        row.right = std::max(row.right, x);
+    }
+
+    cchar_t cursesCell(const Cell& cell) {
+        int pair = colours_ ? pairFor(cell.attrib) : 0;
+        attr_t attrs = attrsFor(cell.attrib) | cell.extra;
         cchar_t cc{};
-        const cchar_t* acs = utf8_ ? nullptr : lineDrawing(ch);
+        const cchar_t* acs = utf8_ ? nullptr : lineDrawing(cell.ch);
         if (acs) {
             wchar_t wch[CCHARW_MAX + 1] = {};
             attr_t acsAttrs = 0;
@@ -367,10 +388,32 @@ private:
             getcchar(acs, wch, &acsAttrs, &acsPair, nullptr);
             setcchar(&cc, wch, attrs | (acsAttrs & A_ALTCHARSET), 0, &pair);
         } else {
-            wchar_t wch[2] = {printable(ch), 0};
+            wchar_t wch[2] = {printable(cell.ch), 0};
             setcchar(&cc, wch, attrs, 0, &pair);
         }
-        mvadd_wch(y, x, &cc);
+        return cc;
+    }
+
+    // Each run of changed cells of a row goes to curses in one call.
+    void sendChanges() {
+        for (int y = 0; y < lines_; ++y) {
+            Span& row = dirty_[static_cast<std::size_t>(y)];
+            const std::size_t base = static_cast<std::size_t>(y) * cols_;
+            for (int x = row.left; x <= row.right;) {
+                if (grid_[base + x] == sent_[base + x]) {
+                    ++x;
+                    continue;
+                }
+                const int from = x;
+                run_.clear();
+                for (; x <= row.right && !(grid_[base + x] == sent_[base + x]); ++x) {
+                    run_.push_back(cursesCell(grid_[base + x]));
+                    sent_[base + x] = grid_[base + x];
+                }
+                mvadd_wchnstr(y, from, run_.data(), static_cast<int>(run_.size()));
+            }
+            row = {};
+        }
     }
 
     void putKeepBackground(int x, int y, char32_t ch, std::uint8_t colour) {
@@ -447,6 +490,7 @@ private:
     void present() override {
         if (!screen_)
             return;
+        sendChanges();
         bool inside = cursorVisible_ && cursorX_ >= 0 && cursorY_ >= 0 && cursorX_ < cols_ &&
                       cursorY_ < lines_;
         curs_set(inside ? 1 : 0);
@@ -459,6 +503,8 @@ private:
         cols_ = COLS;
         lines_ = LINES;
         grid_.assign(static_cast<std::size_t>(cols_) * lines_, Cell{});
+        sent_ = grid_; // erased below to blanks of the default colours
+        dirty_.assign(static_cast<std::size_t>(lines_), Span{});
         clip_ = {0, 0, cols_ - 1, lines_ - 1};
         clips_.clear();
         int pair = colours_ ? pairFor(defaultAttrib) : 0;
@@ -473,11 +519,15 @@ private:
     void readInput() override {
         if (!screen_)
             return;
+        drained_ = false;
         for (;;) {
             wint_t ch = 0;
             int status = wget_wch(stdscr, &ch);
-            if (status == ERR)
+            if (status == ERR) {
+                // Nothing read ahead is left with ncurses until it is asked again.
+                drained_ = true;
                 return;
+            }
             decode(status == KEY_CODE_YES, ch, false);
         }
     }
@@ -590,7 +640,14 @@ private:
     bool ownStack_ = false;
     int colours_ = 0; // 0 monochrome, 8 or 16
     int cols_ = 80, lines_ = 25;
-    std::vector<Cell> grid_;
+    std::vector<Cell> grid_; // what is drawn
+    std::vector<Cell> sent_; // what curses has been given
+    struct Span {
+        int left = INT_MAX, right = -1;
+    };
+    std::vector<Span> dirty_; // the drawn part of each row since the last update
+    std::vector<cchar_t> run_;
+    bool drained_ = false; // the last read of the keys found none left
     int pairs_[16][16] = {};
     int nextPair_ = 1;
     std::uint8_t buttons_ = 0;

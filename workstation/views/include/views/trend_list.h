@@ -1,11 +1,13 @@
 #pragma once
 // The trend list: the pane the trend window's definition places (class id 3504),
 // the scrolling list of a trend file's lines inside it, and its rows. The list
-// keeps the file open as a stream and holds only the lines it shows.
+// holds the trend file object and only the lines it shows, which it asks the
+// file for whenever the shown lines move.
 
 #include <cstdint>
+#include <vector>
 
-#include "dos/stream.h"
+#include "formats/trend_file.h"
 #include "kit/controls.h"
 #include "kit/window.h"
 
@@ -44,13 +46,14 @@ public:
     ~TrendList() override;
     int handleEvent(const kit::KitEvent& event) override;
 
-    // Opens path (or, with path null, takes stream) and shows it from line 1.
-    // count < 0: the lines are counted. 1 when open and positioned, else 0.
-    int openTrendList(const char* path, dos::fstream* stream, std::int16_t lineBufferSize,
+    // Opens path (or, with path null, takes file, which it then owns) and shows it
+    // from line 1. count < 0: the lines are counted. 1 when open, else 0.
+    int openTrendList(const char* path, TrendFile* file, std::int16_t lineBufferSize,
                       std::int32_t count, std::int16_t dataOffset);
 
-    dos::fstream* trendStream = nullptr; // owned; the recorder replaces it
-    std::int32_t lineCount = 0;
+    TrendFile* trendFile = nullptr; // owned
+    // The file's lines after dataOffset.
+    std::int32_t lineCount() const { return trendFile != nullptr ? trendFile->lineCount() : 0; }
     kit::UIW_SCROLL_BAR* trendScrollBar = nullptr;
     char* lineBuffer = nullptr;
     std::int16_t lineBufferSize = 0;
@@ -81,13 +84,8 @@ public:
     std::int32_t thumbPosition() const;
 
 private:
-    // One read of up to lineBufferSize - 1 characters that leaves the line end
-    // in the stream, then one character: 1 it was a line end, 0 it was not,
-    // -1 the stream is no longer good.
-    int skipPiece();
-    void setStream(std::int64_t position);
+    void setStream(std::int64_t position) { topOffset_ = position; }
     void setStreamToEnd();
-    std::int64_t streamPosition();
     void newestLine();
     void lineUp();
     void lineDown();
@@ -101,6 +99,8 @@ private:
     void emptyExtraRow();
     TrendRow* lastFullRow() const;
     int laidOutHeight_ = -1;
+    std::int64_t topOffset_ = 0; // where line topLine starts
+    std::vector<char> rowTexts_; // the rows' lines as read, lineBufferSize each
 };
 
 class TrendPane : public kit::UIW_WINDOW {

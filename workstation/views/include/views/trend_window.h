@@ -1,7 +1,8 @@
 #pragma once
-// The trend window (TREND_WIN, or TREND_WIN_TEXT on a text display): records the
-// meter's reading lines into trend.tmp while a trend runs, shows a recorded or
-// saved trend, saves it as a .47t and prints its listing.
+// The trend window (TREND_WIN, or TREND_WIN_TEXT on a text display): shows the
+// trend file that its list holds (trend.tmp while a trend records, or a saved
+// .47t), its times and its count, and has the file save itself as a .47t and
+// its listing printed.
 
 #include <cstdint>
 
@@ -39,9 +40,10 @@ public:
     // revision; -975 length or extra length (handle open).
     std::int16_t readTrendHeader(int handle);
     // Attaches the list, the count and the times to the file at path; isNew 1 for a
-    // recording that starts now, 0 for a file that is shown. 0, or -1 when the file
-    // cannot be opened.
-    std::int16_t setupTrend(std::int16_t isNew, const char* path);
+    // recording that starts now, 0 for a file that is shown. file, when given, is
+    // that file already open (and locked for a recording), and the list takes it.
+    // 0, or -1 when the file cannot be opened.
+    std::int16_t setupTrend(std::int16_t isNew, const char* path, TrendFile* file = nullptr);
     void updateTrendClock();
     void stopTrend();
     // Moves trend.tmp (same drive) or copies the shown file to destination, then
@@ -52,8 +54,11 @@ public:
     void printTrend(std::int16_t printerSelect);
 
     void showTrendTimes(std::int16_t isNew);
-    // 1 recorded; 0 the write failed (the stream is reopened, nothing counted).
-    std::int16_t recordTrendLine(char* line);
+    // The recorder appended a line to the file (stored) or failed to: the count
+    // and the list follow.
+    void lineAppended(bool stored);
+    // The file the list holds, or null before setupTrend.
+    TrendFile* trendFile() const { return trendList != nullptr ? trendList->trendFile : nullptr; }
 
     TrendList* trendList = nullptr;
     kit::UI_WINDOW_OBJECT* sampleCountField = nullptr;
@@ -66,8 +71,4 @@ private:
     void setChildText(int number, const char* text);
     void removeClock();
     void showCount();
-    void reopenStream(const char* path);
 };
-
-// Opens a stream for a trend file: reading and writing, binary.
-dos::fstream* openTrendStream(const char* path);
