@@ -198,14 +198,6 @@ std::int16_t writeSectionHeader(const SectionHeader& header, int handle) {
     return 0;
 }
 
-std::string newFileBeside(const char* path) {
-    std::string p(path);
-    std::size_t name = p.find_last_of("\\/:");
-    name = name == std::string::npos ? 0 : name + 1;
-    std::size_t dot = p.find('.', name);
-    return p.substr(0, dot == std::string::npos ? p.size() : dot) + ".$$$";
-}
-
 int createReplacementDataFile(const char* path, std::string& temporary) {
     int handle = dos::createReplacement(path, temporary);
     if (handle < 0) {

@@ -97,8 +97,3 @@ int createDataFileAt(const char* path);
 // read-only file or a directory at path too); MSG_DISK_FULL or MSG_WRITE_ERROR
 // (handle closed, the new file removed, errno kept) when the block cannot be written.
 int createReplacementDataFile(const char* path, std::string& temporary);
-
-// The name a new file is written under beside path, before it replaces the file
-// at path whole (Save As onto an existing file keeps that file until then):
-// path's name with the extension ".$$$".
-std::string newFileBeside(const char* path);
