@@ -62,6 +62,18 @@ protected:
         w.addObject(window);
         w.configWindow = window;
     }
+    // Unsaved data of a kind in place of what was shown: a setup, or a picture.
+    void showUnsaved(int type) {
+        MAIN_WIN& w = mainWindow();
+        w.closeDataWindow();
+        if (type == TYPE_CONFIG) {
+            showFakeSetup();
+            w.configRecord = new ConfigRecord();
+            w.savedFlag = 0;
+        } else {
+            showPicture();
+        }
+    }
     std::string title() {
         auto* t = static_cast<const char*>(mainWindow().handleRequest(REQ_GET_TEXT));
         return t ? t : "";
@@ -306,14 +318,7 @@ TEST_F(FileCommands, SaveAsOntoAnExistingFileWithTheDiskFullKeepsThatFileWhole) 
     const std::string old = std::string("an earlier file\0\x0c\n", 18) + std::string(9000, 'o');
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " room " + std::to_string(c.room));
-        w.closeDataWindow();
-        if (c.type == TYPE_CONFIG) {
-            showFakeSetup();
-            w.configRecord = new ConfigRecord();
-            w.savedFlag = 0;
-        } else {
-            showPicture();
-        }
+        showUnsaved(c.type);
         drive->write(c.name, old);
         const std::set<std::string> names = rootNames();
         const std::string before = title();
@@ -365,14 +370,7 @@ TEST_F(FileCommands, SaveAsLeavesTheUsersFilesAndLinksBesideTheTargetAlone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " beside " + c.beside);
-        w.closeDataWindow();
-        if (c.type == TYPE_CONFIG) {
-            showFakeSetup();
-            w.configRecord = new ConfigRecord();
-            w.savedFlag = 0;
-        } else {
-            showPicture();
-        }
+        showUnsaved(c.type);
         drive->write(c.name, "old");
         if (c.linkTo != nullptr) {
             fs::create_symlink(c.linkTo, drive->path() / c.beside);
