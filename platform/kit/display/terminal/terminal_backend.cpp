@@ -25,6 +25,7 @@
 #include <string>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace kit {
@@ -285,6 +286,9 @@ public:
                 drained_ = false;
                 continue; // a resize arrives as KEY_RESIZE on the next read
             }
+            // The wait has just looked at the terminal: the read that follows it
+            // need not ask again when it found nothing (nor did ncurses hold any).
+            lookedEmpty_ = n >= 0 && !terminal.ready && !terminal.hangup;
             if (n <= 0)
                 return;
             if (terminal.hangup) {
@@ -519,6 +523,8 @@ private:
     void readInput() override {
         if (!screen_)
             return;
+        if (std::exchange(lookedEmpty_, false))
+            return;
         drained_ = false;
         for (;;) {
             wint_t ch = 0;
@@ -648,6 +654,7 @@ private:
     std::vector<Span> dirty_; // the drawn part of each row since the last update
     std::vector<cchar_t> run_;
     bool drained_ = false; // the last read of the keys found none left
+    bool lookedEmpty_ = false; // the wait just found no key, and ncurses held none
     int pairs_[16][16] = {};
     int nextPair_ = 1;
     std::uint8_t buttons_ = 0;
