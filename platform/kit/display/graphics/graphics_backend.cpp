@@ -39,9 +39,9 @@ namespace {
 constexpr int screenWidth = 640;
 constexpr int trendAdvance = 7; // pixels a character of font 5
 
-// Watches the wake-up descriptors on a thread of its own while the main
-// thread sleeps in SDL_WaitEventTimeout, and posts an SDL event when one of
-// them becomes readable.
+// Where SDL does not draw through X: watches the wake-up descriptors on a
+// thread of its own while the main thread sleeps in SDL_WaitEventTimeout, and
+// posts an SDL event when one of them becomes readable.
 class WakeWatcher {
 public:
     explicit WakeWatcher(std::uint32_t eventType) : eventType_(eventType) {
@@ -455,11 +455,12 @@ private:
         wakeEvent_ = SDL_RegisterEvents(1);
         if (wakeEvent_ == static_cast<std::uint32_t>(-1))
             return false;
-        watcher_ = std::make_unique<WakeWatcher>(wakeEvent_);
         SDL_SysWMinfo wm;
         SDL_VERSION(&wm.version);
         if (SDL_GetWindowWMInfo(window_, &wm) && wm.subsystem == SDL_SYSWM_X11)
             xDisplay_ = wm.info.x11.display;
+        else
+            watcher_ = std::make_unique<WakeWatcher>(wakeEvent_);
         SDL_StartTextInput();
         repaint();
         return true;
