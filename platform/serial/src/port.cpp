@@ -69,13 +69,10 @@ void SerialPort::signalWake() {
 
 void SerialPort::wakeAcknowledge() {
     std::unique_lock lock(mu_);
-    if (wakeFd_ < 0)
-        return;
-    std::uint64_t value = 0;
-    while (::read(wakeFd_, &value, sizeof value) < 0 && errno == EINTR) {
-    }
-    wakeRaised_ = false;
-    updateWakeLocked(); // what still waits keeps it raised
+    // The descriptor is raised only through updateWakeLocked, so it already stands
+    // as the ring asks unless something changed since: no read when it is down,
+    // no read and write when what waits keeps it raised.
+    updateWakeLocked();
 }
 
 void SerialPort::updateWakeLocked() {

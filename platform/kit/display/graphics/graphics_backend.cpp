@@ -13,6 +13,7 @@
 #include "sdl_keys.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kit {
@@ -37,9 +39,9 @@ namespace {
 constexpr int screenWidth = 640;
 constexpr int trendAdvance = 7; // pixels a character of font 5
 
-// Watches the wake-up descriptors on a thread of its own while the main
-// thread sleeps in SDL_WaitEventTimeout, and posts an SDL event when one of
-// them becomes readable.
+// Where SDL does not draw through X: watches the wake-up descriptors on a
+// thread of its own while the main thread sleeps in SDL_WaitEventTimeout, and
+// posts an SDL event when one of them becomes readable.
 class WakeWatcher {
 public:
     explicit WakeWatcher(std::uint32_t eventType) : eventType_(eventType) {
@@ -297,6 +299,10 @@ public:
                 pollReadable(wakeFds, timeoutMs);
             return;
         }
+        if (xDisplay_) {
+            waitX11(timeoutMs, wakeFds);
+            return;
+        }
         readInput();
         if (!queue_.empty())
             return;
@@ -328,6 +334,49 @@ public:
         }
         if (gen >= 0)
             watcher_->disarm();
+    }
+
+    // On X the wait is one poll on the connection and the wake-up descriptors,
+    // and SDL's events are pumped only when the server may have sent something:
+    // a pump asks the connection several times even when it holds nothing.
+    void waitX11(int timeoutMs, std::span<const int> wakeFds) {
+        // What Xlib holds to send goes before the sleep; the flush also reads what
+        // the server sent, into Xlib's queue.
+        XFlush(xDisplay_);
+        xLookedEmpty_ = true;
+        if (!xQuiet()) {
+            pumpX11();
+            if (!queue_.empty())
+                return;
+        }
+        PollExtra x{ConnectionNumber(xDisplay_), true};
+        int n = pollReadable(wakeFds, timeoutMs, &x);
+        if (n < 0)
+            return; // a signal
+        if (n == 0 || (!x.ready && !x.hangup)) {
+            xLookedEmpty_ = true; // the time is up or a wake-up came: the server sent nothing
+            return;
+        }
+        pumpX11();
+    }
+
+    // Nothing waits from the server: no event Xlib or SDL already took off the
+    // connection, and none on it (not looked at again right after a look).
+    bool xQuiet() {
+        if (QLength(xDisplay_) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+            return false;
+        if (std::exchange(xLookedEmpty_, false))
+            return true;
+        pollfd p{ConnectionNumber(xDisplay_), POLLIN, 0};
+        return ::poll(&p, 1, 0) == 0;
+    }
+
+    void pumpX11() {
+        xLookedEmpty_ = false;
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (e.type != wakeEvent_)
+                handle(e);
     }
 
     bool captureWindow(std::vector<std::uint32_t>& rgb, int& w, int& h) const {
@@ -406,7 +455,12 @@ private:
         wakeEvent_ = SDL_RegisterEvents(1);
         if (wakeEvent_ == static_cast<std::uint32_t>(-1))
             return false;
-        watcher_ = std::make_unique<WakeWatcher>(wakeEvent_);
+        SDL_SysWMinfo wm;
+        SDL_VERSION(&wm.version);
+        if (SDL_GetWindowWMInfo(window_, &wm) && wm.subsystem == SDL_SYSWM_X11)
+            xDisplay_ = wm.info.x11.display;
+        else
+            watcher_ = std::make_unique<WakeWatcher>(wakeEvent_);
         SDL_StartTextInput();
         repaint();
         return true;
@@ -785,6 +839,11 @@ private:
     }
 
     void readInput() override {
+        if (xDisplay_) {
+            if (!xQuiet())
+                pumpX11();
+            return;
+        }
         SDL_Event e;
         while (SDL_PollEvent(&e))
             if (e.type != wakeEvent_)
@@ -859,6 +918,8 @@ private:
     SDL_Cursor* hourglass_ = nullptr;
     std::uint32_t wakeEvent_ = 0;
     std::unique_ptr<WakeWatcher> watcher_;
+    Display* xDisplay_ = nullptr; // the X connection SDL uses, when it uses X
+    bool xLookedEmpty_ = false;   // the wait just found nothing from the server
     Font fonts_[4];
     mutable std::unordered_map<std::uint64_t, Glyph> glyphs_;
     std::vector<std::uint8_t> frame_;

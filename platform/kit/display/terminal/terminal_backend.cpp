@@ -25,6 +25,7 @@
 #include <string>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace kit {
@@ -176,9 +177,7 @@ public:
     void fillRect(const Region& r, const Palette& p) override {
         Region a = clip_.intersect(r);
         char32_t fill = toUnicode(p.fillCharacter, Charset::cp437);
-        for (int y = a.top; y <= a.bottom; ++y)
-            for (int x = a.left; x <= a.right; ++x)
-                put(x, y, fill, attribOf(p));
+        fillCells(a, {fill, attribOf(p), A_NORMAL});
     }
 
     void line(int x1, int y1, int x2, int y2, std::uint8_t colour) override {
@@ -219,9 +218,7 @@ public:
         Region a = clip_.intersect(r);
         std::uint8_t attrib = attribOf(p);
         if (fill)
-            for (int y = a.top; y <= a.bottom; ++y)
-                for (int x = a.left; x <= a.right; ++x)
-                    put(x, y, U' ', attrib);
+            fillCells(a, {U' ', attrib, A_NORMAL});
         ShownText shown = layoutText(s, style.hotKeys, [](std::uint8_t) { return 1; });
         int x0 = shown.left(r, style.align);
         int y = r.top + (r.height() - 1) / 2;
@@ -285,6 +282,9 @@ public:
                 drained_ = false;
                 continue; // a resize arrives as KEY_RESIZE on the next read
             }
+            // The wait has just looked at the terminal: the read that follows it
+            // need not ask again when it found nothing (nor did ncurses hold any).
+            lookedEmpty_ = n >= 0 && !terminal.ready && !terminal.hangup;
             if (n <= 0)
                 return;
             if (terminal.hangup) {
@@ -374,6 +374,25 @@ private:
         Span& row = dirty_[static_cast<std::size_t>(y)];
         row.left = std::min(row.left, x);
         row.right = std::max(row.right, x);
+    }
+
+    // put for each cell of a clipped region, a row at a time.
+    void fillCells(const Region& a, const Cell& cell) {
+        const int left = std::max(a.left, 0), right = std::min(a.right, cols_ - 1);
+        const int top = std::max(a.top, 0), bottom = std::min(a.bottom, lines_ - 1);
+        if (!screen_ || left > right || top > bottom)
+            return;
+        for (int y = top; y <= bottom; ++y) {
+            auto row = grid_.begin() + static_cast<std::ptrdiff_t>(y) * cols_;
+            std::fill(row + left, row + right + 1, cell);
+            Span& d = dirty_[static_cast<std::size_t>(y)];
+            d.left = std::min(d.left, left);
+            d.right = std::max(d.right, right);
+        }
+        changed_ = true;
+        if (cursorVisible_ && cursorX_ >= left && cursorX_ <= right && cursorY_ >= top &&
+            cursorY_ <= bottom)
+            cursorVisible_ = false; // drawn over: its field shows it again when it draws
     }
 
     cchar_t cursesCell(const Cell& cell) {
@@ -519,6 +538,8 @@ private:
     void readInput() override {
         if (!screen_)
             return;
+        if (std::exchange(lookedEmpty_, false))
+            return;
         drained_ = false;
         for (;;) {
             wint_t ch = 0;
@@ -648,6 +669,7 @@ private:
     std::vector<Span> dirty_; // the drawn part of each row since the last update
     std::vector<cchar_t> run_;
     bool drained_ = false; // the last read of the keys found none left
+    bool lookedEmpty_ = false; // the wait just found no key, and ncurses held none
     int pairs_[16][16] = {};
     int nextPair_ = 1;
     std::uint8_t buttons_ = 0;
