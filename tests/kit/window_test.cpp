@@ -612,3 +612,35 @@ INSTANTIATE_TEST_SUITE_P(Screens, Caret, ::testing::Values(-1, 4),
                          [](const auto& info) { return info.param < 0 ? "text" : "graphics"; });
 
 } // namespace
+
+namespace {
+
+TEST_F(KitTest, AFieldDrawnUnderAnOpenMenuStaysBeneathIt) {
+    // A field that shows something new while a menu is down (a clock, a count) is
+    // drawn under the open list, not over it.
+    RecordingWindow* w = showMain();
+    auto* menu = find<UIW_PULL_DOWN_MENU>(w, 1);
+    key(key::F10);
+    ASSERT_TRUE(menu->isOpen());
+    const Region popUp = dynamic_cast<UIW_PULL_DOWN_ITEM*>(menu->fields()[0])->popUpRegion();
+    UI_WINDOW_OBJECT* under = nullptr;
+    for (UI_WINDOW_OBJECT* f : w->fields())
+        if (f != menu && !f->screen.intersect(popUp).empty() &&
+            (f->classID == ID_STRING || f->classID == ID_PROMPT || f->classID == ID_BIGNUM))
+            under = f;
+    ASSERT_NE(under, nullptr) << "a field of the test window lies under the File menu";
+    auto shownInPopUp = [&] {
+        std::string cells;
+        for (int y = popUp.top; y <= popUp.bottom; ++y)
+            cells += screen->textLine(y).substr(static_cast<std::size_t>(popUp.left),
+                                                static_cast<std::size_t>(popUp.width())) +
+                     "\n";
+        return cells;
+    };
+    const std::string before = shownInPopUp();
+    under->handleRequest(REQ_SET_TEXT, const_cast<char*>("########"));
+    EXPECT_EQ(shownInPopUp(), before);
+    EXPECT_TRUE(screen->contains("####")) << "the field shows its text beside the list";
+}
+
+} // namespace

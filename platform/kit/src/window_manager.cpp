@@ -23,8 +23,10 @@ WindowManager::WindowManager(Display* display, EventManager* eventManager, ExitF
     setWindowManager(this);
     if (display_)
         display_->afterDraw = [this](int screenId, const Region& r) {
-            if (!repainting_)
+            if (!repainting_) {
+                redrawOpenOver(screenId, r);
                 redrawAbove(screenId, r);
+            }
             drawPending();
         };
 }
@@ -186,6 +188,29 @@ void WindowManager::redrawAll() {
             (*it)->redisplay();
     repainting_ = false;
     drawPending();
+}
+
+void WindowManager::redrawOpenOver(int screenId, const Region& region) {
+    UIW_WINDOW* w = windowOfScreen(screenId);
+    if (!w || !display_)
+        return;
+    Region clip = w->screen.intersect(region);
+    if (clip.empty())
+        return;
+    std::vector<UI_WINDOW_OBJECT*> open; // the menu bar stands among the frame's objects
+    for (const auto* objects : {&w->supportObjects(), &w->fields()})
+        for (UI_WINDOW_OBJECT* f : *objects)
+            if (f->isOpen())
+                open.push_back(f);
+    if (open.empty())
+        return;
+    repainting_ = true;
+    for (UI_WINDOW_OBJECT* f : open) {
+        display_->beginDraw(screenId, clip);
+        f->redisplay();
+        display_->endDraw();
+    }
+    repainting_ = false;
 }
 
 void WindowManager::redrawAbove(int screenId, const Region& region) {

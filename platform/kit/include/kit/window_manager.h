@@ -93,6 +93,9 @@ public:
     void redrawAll();
     // Draws the windows in front of screenId clipped to region.
     void redrawAbove(int screenId, const Region& region);
+    // An open drop-down (a menu, a combo box's list) lies over the fields of its own
+    // window: what one of them drew beneath it is painted over again.
+    void redrawOpenOver(int screenId, const Region& region);
 
 private:
     int closeWindow(UIW_WINDOW* window);
