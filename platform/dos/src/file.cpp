@@ -380,6 +380,22 @@ bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// A move onto another host file system: the copy goes in place first, and the
+// source (at sourceHost) is removed after it. One that could not be removed is
+// refused before copying, so a move never leaves the file twice.
+int moveByCopy(const char* source, const char* destination, const std::string& sourceHost) {
+    std::string directory = sourceHost.substr(0, sourceHost.find_last_of('/') + 1);
+    if (detail::hostAccess(directory.c_str(), W_OK | X_OK) != 0) {
+        errno = EACCES;
+        return -1;
+    }
+    if (copyFile(source, destination) != 0)
+        return -1;
+    if (::unlink(sourceHost.c_str()) != 0)
+        return detail::fail(errno);
+    return 0;
+}
+
 } // namespace
 
 int detail::hostAccess(const char* path, int mode) {
@@ -480,11 +496,7 @@ int rename(const char* oldPath, const char* newPath) {
         errno = EXDEV; // only files are moved by copying
         return -1;
     }
-    if (copyFile(oldPath, newPath) != 0)
-        return -1;
-    if (::unlink(from.host.c_str()) != 0)
-        return fail(errno);
-    return 0;
+    return moveByCopy(oldPath, newPath, from.host);
 }
 
 int replace(const char* newFile, const char* path) {
@@ -643,18 +655,7 @@ int moveFile(const char* source, const char* destination) {
         return 0;
     if (errno != EXDEV)
         return -1;
-    // Another host file system: the copy goes in place first, and the source is
-    // removed after it. One that could not be removed is refused before copying.
-    std::string directory = from.host.substr(0, from.host.find_last_of('/') + 1);
-    if (detail::hostAccess(directory.c_str(), W_OK | X_OK) != 0) {
-        errno = EACCES;
-        return -1;
-    }
-    if (copyFile(source, destination) != 0)
-        return -1;
-    if (::unlink(from.host.c_str()) != 0)
-        return fail(errno);
-    return 0;
+    return moveByCopy(source, destination, from.host);
 }
 
 int writePrinterDevice(int fd, const void* data, std::size_t count) {
